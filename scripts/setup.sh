@@ -1,0 +1,58 @@
+# Shared by play.sh and test.sh: installs the Debian packages the game needs to
+# build, run and be tested, then configures and builds it. Sourced, not run.
+
+PELGOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# To build and run the game.
+PELGOR_PACKAGES=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
+    libsdl2-dev libsdl2-mixer-dev libfluidsynth3 timgm6mb-soundfont
+    fonts-ipafont-gothic fonts-liberation2
+)
+# To test it: the test framework and a virtual X display with its tools.
+PELGOR_TEST_PACKAGES=(
+    libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick
+)
+
+pelgor_missing_packages() {
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            echo "$pkg"
+        fi
+    done
+}
+
+pelgor_install() {
+    local missing
+    mapfile -t missing < <(pelgor_missing_packages "$@")
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo=(sudo)
+        else
+            echo "error: these packages are missing and installing them needs root or sudo: ${missing[*]}" >&2
+            return 1
+        fi
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    if ! "${sudo[@]}" apt-get update -q; then
+        echo "error: apt-get update failed; check the network and the package sources." >&2
+        return 1
+    fi
+    if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+        echo "error: could not install the packages: ${missing[*]}" >&2
+        return 1
+    fi
+}
+
+# Configures and builds into $PELGOR_ROOT/build (Release unless BUILD_TYPE says otherwise).
+pelgor_build() {
+    local build_type=${BUILD_TYPE:-Release}
+    cmake -S "$PELGOR_ROOT" -B "$PELGOR_ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "$@" &&
+        cmake --build "$PELGOR_ROOT/build" -j "$(nproc)"
+}

@@ -1,0 +1,7 @@
+#include "app/dialogs.h"
+
+namespace pelgor {
+
+Dialogs::~Dialogs() = default;
+
+} // namespace pelgor

@@ -1,0 +1,116 @@
+#include "app/game.h"
+
+#include "app/program.h"
+#include "commands/menucommands.h"
+#include "race/form1.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace pelgor {
+
+Game::Game(Program& program, Options options) : program_(program), options_(std::move(options)) {}
+
+Game::~Game() = default;
+
+void Game::load() {
+    // Step 1: initial values (the window's race and options, the sound switch).
+    program_.AudioOn = true;
+    form_ = std::make_unique<Form1>(program_, effects_, music_);
+    dialogs_.setParent(form_.get());
+
+    // Step 2: AppDir is set by the caller; the data file is named from it.
+    Records::Hooks hooks;
+    hooks.showHighScoreItems = [this] {
+        form_->M_HighScore->setVisible(true);
+        form_->M_ClipBoard->setVisible(true);
+    };
+    hooks.setClipboardText = [](const QString& text) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(text);
+    };
+    hooks.currentValues = [this] { return currentValues(); };
+    hooks.endProgram = options_.endProgram;
+    records_ = std::make_unique<Records>(program_, dialogs_, effects_, music_, std::move(hooks));
+    form_->race().HighScoreCheck = [this] {
+        records_->HighScoreCheck(form_->race().ElapsedTime());
+    };
+    form_->onClose = [this] { records_->ExitProcess(); };
+
+    // Step 3: the start-up placement of the runner and the pad.
+    form_->startupPlacement();
+    // Step 4: the empty table.
+    records_->makeEmptyTable();
+    // Steps 5 and 6.
+    readDataFile();
+    menusAfterReading();
+
+    MenuCommands::Hooks commandHooks;
+    commandHooks.HighScoreDisp = [this] { records_->HighScoreDisp(); };
+    commandHooks.copyToClipboard = [this] { records_->copyToClipboard(); };
+    commandHooks.ExitProcess = [this] { records_->ExitProcess(); };
+    commands_ = new MenuCommands(*form_, program_, std::move(commandHooks));
+
+    // Step 8: the music, opened but not played.
+    backgroundMusic_ = std::make_unique<BackgroundMusic>(program_, music_, dialogs_);
+    backgroundMusic_->open();
+
+    form_->show();
+}
+
+void Game::readDataFile() {
+    const std::optional<DataFileRead> read = records_->loadDataFile();
+    if (!read)
+        return;
+    if (read->clockwise) {
+        form_->M_Clockwise->setChecked(*read->clockwise);
+        if (!*read->clockwise)
+            form_->Anticlockwise();
+    }
+    if (read->msSize)
+        form_->MSSize = *read->msSize;
+    for (int k = 1; k <= HighScoreTable::Size; ++k) {
+        const DataFileRead::Entry& from = read->entries[k - 1];
+        HighScoreEntry& to = records_->table().entry(k);
+        if (from.time)
+            to.time = *from.time;
+        if (from.date)
+            to.date = *from.date;
+        if (from.timeOfDay)
+            to.timeOfDay = *from.timeOfDay;
+    }
+    if (read->characterNumber)
+        form_->race().CharacterNumber = *read->characterNumber;
+    if (read->audioSwitch) {
+        form_->M_Audio->setChecked(*read->audioSwitch);
+        if (!*read->audioSwitch)
+            program_.AudioOn = false;
+    }
+    // A file that failed part-way keeps what it gave but does not re-apply the size.
+    if (read->outcome != DataFileRead::Outcome::Failed) {
+        form_->MS_Check(form_->MSSize);
+        form_->MS_SizeChange(form_->MSSize);
+    }
+}
+
+void Game::menusAfterReading() {
+    if (records_->table().entry(1).time == EmptyTime) {
+        form_->M_HighScore->setVisible(false);
+        form_->M_ClipBoard->setVisible(false);
+    }
+    form_->setCharacter(form_->CharacterNumber());
+}
+
+DataFileValues Game::currentValues() const {
+    DataFileValues values;
+    values.clockwise = form_->M_Clockwise->isChecked();
+    values.msSize = form_->MSSize;
+    values.table = records_->table();
+    values.characterNumber = form_->CharacterNumber();
+    values.audioSwitch = form_->M_Audio->isChecked();
+    return values;
+}
+
+} // namespace pelgor

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace pelgor {
+
+// What every window of the program may read: where the program's files live and
+// whether sound is wanted. The running game has one instance, `program()`; tests
+// make their own and hand it to the parts they drive.
+struct Program {
+    // The application folder, always ending in '/'. Every data, sound, music and
+    // help file is named by appending its file name to it.
+    QString AppDir;
+    // The sound switch. It only decides whether new player commands are issued:
+    // switching it off stops nothing that already plays.
+    bool AudioOn = true;
+};
+
+Program& program();
+
+// The folder with a '/' appended unless it already ends in one.
+QString appDirFrom(const QString& folder);
+
+} // namespace pelgor

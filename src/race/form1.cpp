@@ -1,0 +1,246 @@
+#include "race/form1.h"
+
+#include "app/program.h"
+#include "race/pictures.h"
+#include "race/playfield.h"
+#include "sound/mmcontrol.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPixmap>
+
+namespace pelgor {
+
+namespace {
+
+// The read-outs' font; Linux has no MS Gothic, so its names map to IPAGothic.
+QFont readoutFont() {
+    static const bool substituted = [] {
+        for (const QString& family :
+             {QStringLiteral("MS Gothic"), QStringLiteral(u"ＭＳ ゴシック")})
+            QFont::insertSubstitutions(
+                family, {QStringLiteral("IPAGothic"), QStringLiteral("IPAexGothic")});
+        return true;
+    }();
+    Q_UNUSED(substituted);
+    QFont font(QStringLiteral(u"ＭＳ ゴシック"));
+    font.setPointSize(12);
+    font.setBold(true);
+    return font;
+}
+
+QLabel* makeReadout(QWidget* parent, const TwipRect& place, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(toPixels(place));
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->setFont(readoutFont());
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::ButtonText));
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+constexpr TwipRect Label1Place{8160, 1080, 1215, 375};
+constexpr TwipRect Label2Place{8160, 1560, 1215, 375};
+constexpr int ClientWidth = 9450; // twips; the window's width never changes
+
+QAction* addItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {},
+                 bool checked = false) {
+    QAction* action = menu->addAction(caption);
+    action->setShortcut(shortcut);
+    if (checked) {
+        action->setCheckable(true);
+        action->setChecked(true);
+    }
+    return action;
+}
+
+} // namespace
+
+Form1::Form1(Program& program, MMControl& effects, MMControl& music, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      program_(program), effects_(effects), music_(music) {
+    setWindowTitle(QStringLiteral("Pelgor with Lumo!"));
+    setWindowIcon(QPixmap::fromImage(pictures::icon()));
+
+    field_ = new PlayField(this);
+    setCentralWidget(field_);
+    label1_ = makeReadout(field_, Label1Place, QStringLiteral("0m"));
+    label2_ = makeReadout(field_, Label2Place, QStringLiteral("0"));
+    buildMenus();
+
+    // Start-up step 1: the race's initial values.
+    race_ = std::make_unique<RaceEngine>(
+        RaceEngine::Parts{program_, *this, timer1_, timer2_, effects_, music_, clock_},
+        PlayField::Runner.left);
+    field_->onPadClick = [this](int i) { race_->padClick(i); };
+    field_->onPadMove = [this](int i) { race_->padMove(i); };
+    connect(&timer1_.timer(), &QTimer::timeout, this, [this] { race_->timer1Tick(); });
+    connect(&timer2_.timer(), &QTimer::timeout, this, [this] { race_->timer2Tick(); });
+    connect(&effects_, &MMControl::Done, this, [this](int code) { race_->effectsDone(code); });
+
+    field_->setQuadrants(pad_);
+    clientHeight_ = toPixels(3015);
+    setFixedSize(toPixels(ClientWidth), clientHeight_ + menuBar()->sizeHint().height());
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildMenus() {
+    QMenu* game = menuBar()->addMenu(QStringLiteral("&Game"));
+    M_Retry = addItem(game, QStringLiteral("&Retry"), Qt::Key_F2);
+    M_HighScore = addItem(game, QStringLiteral("&HighScore..."));
+    M_ClipBoard = addItem(game, QStringLiteral("HighScore -> &ClipBoard"));
+    M_Quit = addItem(game, QStringLiteral("&Quit"), Qt::Key_F9);
+
+    QMenu* option = menuBar()->addMenu(QStringLiteral("&Option"));
+    M_Audio = addItem(option, QStringLiteral("&Audio"), {}, true);
+    QMenu* rotate = option->addMenu(QStringLiteral("&Rotate direction"));
+    M_Clockwise = addItem(rotate, QStringLiteral("&Clockwise"), {}, true);
+    M_Anticlockwise = addItem(rotate, QStringLiteral("&Anticlockwise"));
+    QMenu* size = option->addMenu(QStringLiteral("Rotate &Size"));
+    for (int n = 1; n <= 5; ++n)
+        M_RS[n - 1] = addItem(size, QStringLiteral("x&%1").arg(n), {}, n == 1);
+    QMenu* character = option->addMenu(QStringLiteral("&Character"));
+    const QString names[] = {QStringLiteral("&Original"),     QStringLiteral("&Tevanis"),
+                             QStringLiteral("&Manekineko"),   QStringLiteral("&Rabbit"),
+                             QStringLiteral("&Splited Ball"), QStringLiteral("&Dora")};
+    for (int k = 0; k < 6; ++k)
+        M_C[k] = addItem(character, names[k], {}, k == 0);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
+    M_Contents = addItem(help, QStringLiteral("Help Index"), Qt::Key_F1);
+    M_Help_Finder =
+        addItem(help, QStringLiteral("Help Finder"), QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    help->addSeparator();
+    M_About = addItem(help, QStringLiteral("&About Pelgor..."));
+
+    // Every item that carries a check mark can carry one; the commands set them.
+    for (QAction* action : {M_Audio, M_Clockwise, M_Anticlockwise})
+        action->setCheckable(true);
+    for (QAction* action : M_RS)
+        action->setCheckable(true);
+    for (QAction* action : M_C)
+        action->setCheckable(true);
+}
+
+void Form1::setPadPictures(Direction direction) {
+    for (int i = 0; i < 4; ++i)
+        field_->setQuadrantPicture(i, pictures::pad(direction, i));
+}
+
+bool Form1::isClockwise() const {
+    return M_Clockwise->isChecked();
+}
+
+void Form1::layoutPad() {
+    field_->setQuadrants(pad_);
+}
+
+void Form1::startupPlacement() {
+    setPadPictures(Direction::Clockwise);
+    showSprite(0);
+    const TwipRect& shape1 = PlayField::Shape1;
+    field_->setRunnerTop(shape1.top + shape1.height - PlayField::Runner.height);
+    pad_.arrange(Direction::Clockwise);
+    layoutPad();
+    fitHeight();
+}
+
+void Form1::Clockwise() {
+    setPadPictures(Direction::Clockwise);
+    pad_.arrange(Direction::Clockwise);
+    layoutPad();
+    M_Clockwise->setChecked(true);
+    M_Anticlockwise->setChecked(false);
+}
+
+void Form1::Anticlockwise() {
+    setPadPictures(Direction::Anticlockwise);
+    pad_.arrange(Direction::Anticlockwise);
+    layoutPad();
+    M_Clockwise->setChecked(false);
+    M_Anticlockwise->setChecked(true);
+}
+
+void Form1::MS_SizeChange(float multiplier) {
+    pad_.resize(multiplier, isClockwise() ? Direction::Clockwise : Direction::Anticlockwise);
+    layoutPad();
+    fitHeight();
+}
+
+void Form1::MS_Check(float multiplier) {
+    for (int n = 1; n <= 5; ++n)
+        M_RS[n - 1]->setChecked(multiplier == n);
+}
+
+void Form1::fitHeight() {
+    // The height of the window with no client area: the window system's frame
+    // (title bar and borders, known once shown) and the menu bar.
+    const int frame = frameGeometry().height() - geometry().height();
+    const int noClient = frame + menuBar()->sizeHint().height();
+    // Keep the window usable whatever size a data file asks for.
+    constexpr int Largest = 16000;
+    const int bottom = std::clamp(toPixels(pad_.bottom()), 0, Largest);
+    clientHeight_ = bottom + noClient;
+    setFixedSize(toPixels(ClientWidth), clientHeight_ + menuBar()->sizeHint().height());
+}
+
+void Form1::setCharacter(int characterNumber) {
+    race_->CharacterNumber = characterNumber;
+    showSprite(characterNumber);
+    for (int k = 0; k < 6; ++k)
+        M_C[k]->setChecked(4 * k == characterNumber);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    fitHeight(); // the frame is known now
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (onClose) {
+        event->ignore();
+        onClose();
+    } else {
+        event->accept();
+    }
+}
+
+void Form1::setCaption(const QString& caption) {
+    setWindowTitle(caption);
+}
+
+void Form1::setDistanceText(const QString& text) {
+    label1_->setText(text);
+}
+
+void Form1::setTimeText(const QString& text) {
+    label2_->setText(text);
+}
+
+void Form1::setRunnerVisible(bool visible) {
+    field_->setRunnerVisible(visible);
+}
+
+void Form1::setRunnerLeft(float twips) {
+    field_->setRunnerLeft(twips);
+}
+
+void Form1::showSprite(int index) {
+    static const auto sprites = [] {
+        std::array<QImage, pictures::SpriteCount> all;
+        for (int i = 0; i < pictures::SpriteCount; ++i)
+            all[i] = pictures::runner(i);
+        return all;
+    }();
+    if (index >= 0 && index < pictures::SpriteCount)
+        field_->setRunnerPicture(sprites[index]);
+}
+
+} // namespace pelgor

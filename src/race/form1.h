@@ -1,0 +1,108 @@
+#pragma once
+
+#include "race/pad.h"
+#include "race/qtracetimer.h"
+#include "race/raceengine.h"
+
+#include <QImage>
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace pelgor {
+
+class MMControl;
+class PlayField;
+struct Program;
+
+// The main window: the field and track with the runner, the read-outs, the
+// rotation pad and the menu bar. It owns the race and the options for the
+// program's lifetime; it shows state and forwards events to the race.
+class Form1 final : public QMainWindow, private RaceView {
+    Q_OBJECT
+  public:
+    // The players are owned by the caller and outlive the window.
+    Form1(Program& program, MMControl& effects, MMControl& music, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    RaceEngine& race() { return *race_; }
+    QtRaceTimer& Timer1() { return timer1_; }
+    QtRaceTimer& Timer2() { return timer2_; }
+    MMControl& MMControl1() { return effects_; }
+    MMControl& M_Midi() { return music_; }
+
+    // Start-up placement: clockwise pictures, the standing runner on the field,
+    // the clockwise arrangement and the height fitted to the pad.
+    void startupPlacement();
+
+    // Pad arrangement.
+    void Clockwise(); // pictures, positions and menu checks
+    void Anticlockwise();
+    void MS_SizeChange(float multiplier);
+    void MS_Check(float multiplier);
+    // Outer height = bottom of quadrant 2 + 2 x the height of the window with
+    // no client area (title bar, menu bar and borders).
+    void fitHeight();
+
+    // The rotate-size multiplier; 1 to 5 from the menu, anything from the data file.
+    float MSSize = 1;
+    static constexpr float BaseSize = Pad::BaseSize;
+
+    // Shows the chosen character's standing sprite and checks its menu item.
+    void setCharacter(int characterNumber);
+    int CharacterNumber() const { return race_->CharacterNumber; }
+    bool isClockwise() const;
+
+    const Pad& pad() const { return pad_; }
+    PlayField& field() { return *field_; }
+    QLabel& Label1() { return *label1_; }
+    QLabel& Label2() { return *label2_; }
+
+    // Filled in by the start-up wiring: where closing the window leads.
+    std::function<void()> onClose;
+
+    // Menu items.
+    QAction *M_Retry, *M_HighScore, *M_ClipBoard, *M_Quit;
+    QAction *M_Audio, *M_Clockwise, *M_Anticlockwise;
+    std::array<QAction*, 5> M_RS; // x1 .. x5
+    std::array<QAction*, 6> M_C;  // the six characters
+    QAction *M_Contents, *M_Help_Finder, *M_About;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    // RaceView
+    void setCaption(const QString& caption) override;
+    void setDistanceText(const QString& text) override;
+    void setTimeText(const QString& text) override;
+    void setRunnerVisible(bool visible) override;
+    void setRunnerLeft(float twips) override;
+    void showSprite(int index) override;
+
+    void buildMenus();
+    void setPadPictures(Direction direction);
+    void layoutPad();
+
+    Program& program_;
+    MMControl& effects_;
+    MMControl& music_;
+    QtRaceTimer timer1_{20, Qt::PreciseTimer};
+    QtRaceTimer timer2_{1000, Qt::CoarseTimer};
+    SteadyClock clock_;
+    Pad pad_;
+    PlayField* field_;
+    QLabel* label1_;
+    QLabel* label2_;
+    std::unique_ptr<RaceEngine> race_;
+    int clientHeight_ = 0; // pixels
+};
+
+} // namespace pelgor

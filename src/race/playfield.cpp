@@ -1,0 +1,126 @@
+#include "race/playfield.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace pelgor {
+
+QRect toPixels(const TwipRect& rect) {
+    const int left = toPixels(rect.left), top = toPixels(rect.top);
+    return {left, top, toPixels(rect.left + rect.width) - left,
+            toPixels(rect.top + rect.height) - top};
+}
+
+PlayField::PlayField(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PlayField::setQuadrants(const Pad& pad) {
+    for (int i = 0; i < 4; ++i)
+        quadrants_[i] = toPixels(pad.quadrant(i));
+    update();
+}
+
+void PlayField::setQuadrantPicture(int index, const QImage& picture) {
+    pictures_[index] = picture;
+    update(quadrants_[index]);
+}
+
+void PlayField::setRunnerPicture(const QImage& sprite) {
+    runner_ = sprite;
+    update();
+}
+
+void PlayField::setRunnerVisible(bool visible) {
+    runnerVisible_ = visible;
+    update();
+}
+
+void PlayField::setRunnerLeft(float twips) {
+    runnerLeft_ = twips;
+    update();
+}
+
+void PlayField::setRunnerTop(float twips) {
+    runnerTop_ = twips;
+    update();
+}
+
+// The topmost quadrant first: 3 is drawn over 0.
+int PlayField::quadrantAt(QPoint pixel) const {
+    for (int i = 3; i >= 0; --i)
+        if (quadrants_[i].contains(pixel))
+            return i;
+    return -1;
+}
+
+namespace {
+
+// A shape: solid fill with a one-pixel border in the window-text colour.
+void drawShape(QPainter& painter, const TwipRect& place, const QColor& fill) {
+    const QRect r = toPixels(place);
+    painter.fillRect(r, fill);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+// The effects player's own little button bar, never used by the game.
+void drawPlayerBar(QPainter& painter, const QRect& r, const QPalette& palette) {
+    painter.fillRect(r, palette.button());
+    painter.setPen(palette.light().color());
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.setPen(palette.shadow().color());
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+    // A greyed "back to start" glyph: a bar and a triangle.
+    const QPoint c = r.center();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.mid());
+    painter.drawRect(c.x() - 5, c.y() - 4, 2, 9);
+    const QPoint triangle[] = {{c.x() - 3, c.y()}, {c.x() + 4, c.y() - 5}, {c.x() + 4, c.y() + 5}};
+    painter.drawPolygon(triangle, 3);
+}
+
+} // namespace
+
+void PlayField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    drawShape(painter, Shape1, QColor(0x00, 0xFF, 0x00));
+    for (int i = 0; i < 4; ++i)
+        if (!pictures_[i].isNull())
+            painter.drawImage(quadrants_[i], pictures_[i]);
+    drawPlayerBar(painter, toPixels(Player), palette());
+    drawShape(painter, Shape2, QColor(0xC0, 0x40, 0x00));
+    drawShape(painter, Start, Qt::white);
+    drawShape(painter, Goal, Qt::white);
+    if (runnerVisible_ && !runner_.isNull())
+        painter.drawImage(QPoint(toPixels(runnerLeft_), toPixels(runnerTop_)), runner_);
+}
+
+void PlayField::mouseMoveEvent(QMouseEvent* event) {
+    const int quadrant = quadrantAt(event->position().toPoint());
+    if (quadrant >= 0 && onPadMove)
+        onPadMove(quadrant);
+}
+
+void PlayField::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        pressed_ = quadrantAt(event->position().toPoint());
+}
+
+// A click is a press and a release of the left button on the same quadrant.
+void PlayField::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int quadrant = quadrantAt(event->position().toPoint());
+    const bool clicked = quadrant >= 0 && quadrant == pressed_;
+    pressed_ = -1;
+    if (clicked && onPadClick)
+        onPadClick(quadrant);
+}
+
+} // namespace pelgor

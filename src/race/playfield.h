@@ -1,0 +1,67 @@
+#pragma once
+
+#include "race/pad.h"
+#include "race/twips.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+namespace pelgor {
+
+// The window's client area: field, track strip, markers, the runner, the pad
+// and the effects player's button bar, drawn bottom first. Pointer movement over
+// a quadrant and clicks on one are reported with the quadrant's index.
+class PlayField final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PlayField(QWidget* parent = nullptr);
+
+    // Designed places, in twips.
+    static constexpr TwipRect Shape1{120, 120, 9255, 615};  // the field
+    static constexpr TwipRect Shape2{120, 720, 9255, 255};  // the track strip
+    static constexpr TwipRect Start{720, 720, 135, 135};    // Shape3(0)
+    static constexpr TwipRect Goal{8760, 720, 135, 135};    // Shape3(1)
+    static constexpr TwipRect Runner{240, 240, 480, 480};   // I_Runner
+    static constexpr TwipRect Player{8400, 2520, 420, 330}; // the effects player's bar
+
+    void setQuadrants(const Pad& pad);
+    void setQuadrantPicture(int index, const QImage& picture);
+    const QImage& quadrantPicture(int index) const { return pictures_[index]; }
+
+    void setRunnerPicture(const QImage& sprite);
+    const QImage& runnerPicture() const { return runner_; }
+    void setRunnerVisible(bool visible);
+    bool runnerVisible() const { return runnerVisible_; }
+    void setRunnerLeft(float twips);
+    void setRunnerTop(float twips);
+    float runnerLeft() const { return runnerLeft_; }
+    float runnerTop() const { return runnerTop_; }
+
+    // The quadrant under a point of the field, or -1.
+    int quadrantAt(QPoint pixel) const;
+
+    std::function<void(int)> onPadClick;
+    std::function<void(int)> onPadMove;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    std::array<QRect, 4> quadrants_;
+    std::array<QImage, 4> pictures_;
+    QImage runner_;
+    bool runnerVisible_ = true;
+    float runnerLeft_ = Runner.left;
+    float runnerTop_ = Runner.top;
+    int pressed_ = -1;
+};
+
+QRect toPixels(const TwipRect& rect);
+
+} // namespace pelgor

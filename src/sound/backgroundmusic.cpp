@@ -1,0 +1,34 @@
+#include "sound/backgroundmusic.h"
+
+#include "app/dialogs.h"
+#include "app/program.h"
+#include "sound/mmcontrol.h"
+#include "sound/soundfiles.h"
+
+namespace pelgor {
+
+BackgroundMusic::BackgroundMusic(Program& program, MMControl& player, Dialogs& dialogs,
+                                 QObject* parent)
+    : QObject(parent), program_(program), player_(player), dialogs_(dialogs) {
+    connect(&player_, &MMControl::Done, this, &BackgroundMusic::Done);
+}
+
+void BackgroundMusic::open() {
+    if (!program_.AudioOn)
+        return;
+    player_.setDeviceType(sounds::Sequencer);
+    player_.setFileName(program_.AppDir + sounds::Music);
+    player_.setCommand(QStringLiteral("Open"));
+}
+
+void BackgroundMusic::Done(int notifyCode) {
+    dialogs_.message(QString::number(notifyCode), Dialogs::Buttons::Ok, Dialogs::Icon::None,
+                     QStringLiteral("PELGOR"));
+    if (notifyCode == 1) {
+        player_.setCommand(QStringLiteral("Stop"));
+        player_.setFrom(0);
+        player_.setCommand(QStringLiteral("Play"));
+    }
+}
+
+} // namespace pelgor

@@ -1,0 +1,7 @@
+#include "sound/mmcontrol.h"
+
+namespace pelgor {
+
+MMControl::~MMControl() = default;
+
+} // namespace pelgor

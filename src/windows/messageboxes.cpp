@@ -1,0 +1,29 @@
+#include "windows/messageboxes.h"
+
+#include <QMessageBox>
+
+namespace pelgor {
+
+Dialogs::Answer MessageBoxes::message(const QString& text, Buttons buttons, Icon icon,
+                                      const QString& title) {
+    QMessageBox box(parent_);
+    box.setWindowTitle(title);
+    // The texts break lines with a carriage return.
+    box.setText(QString(text).replace(CR, u'\n'));
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(icon == Icon::Information ? QMessageBox::Information
+                : icon == Icon::Critical  ? QMessageBox::Critical
+                                          : QMessageBox::NoIcon);
+    if (buttons == Buttons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int answer = box.exec();
+    if (buttons == Buttons::Ok)
+        return Answer::Ok;
+    return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+} // namespace pelgor

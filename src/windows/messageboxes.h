@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/dialogs.h"
+
+class QWidget;
+
+namespace pelgor {
+
+// The program's message boxes as real modal boxes over a parent window.
+class MessageBoxes final : public Dialogs {
+  public:
+    explicit MessageBoxes(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+    Answer message(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
+
+  private:
+    QWidget* parent_;
+};
+
+} // namespace pelgor

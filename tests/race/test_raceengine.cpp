@@ -1,0 +1,370 @@
+#include "app/program.h"
+#include "fakes/fakeplayer.h"
+#include "race/raceengine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace pelgor;
+using fakes::FakePlayer;
+
+namespace {
+
+struct FakeView final : RaceView {
+    QString caption = "Pelgor with Lumo!", distance = "0m", time = "0";
+    bool runnerVisible = true;
+    float runnerLeft = 240;
+    int sprite = 0;
+    void setCaption(const QString& c) override { caption = c; }
+    void setDistanceText(const QString& t) override { distance = t; }
+    void setTimeText(const QString& t) override { time = t; }
+    void setRunnerVisible(bool v) override { runnerVisible = v; }
+    void setRunnerLeft(float l) override { runnerLeft = l; }
+    void showSprite(int i) override { sprite = i; }
+};
+
+struct FakeTimer final : RaceTimer {
+    bool enabled = false;
+    void setEnabled(bool e) override { enabled = e; }
+    bool isEnabled() const override { return enabled; }
+};
+
+struct FakeClock final : RaceClock {
+    double now = 1000;
+    double seconds() const override { return now; }
+};
+
+// A race engine with everything it drives made inspectable.
+class RaceTest : public testing::Test {
+  protected:
+    Program program{"/game/", true};
+    FakeView view;
+    FakeTimer timer1, timer2;
+    FakePlayer effects, music;
+    FakeClock clock;
+    RaceEngine race{{program, view, timer1, timer2, effects, music, clock}, 240};
+    int highScoreChecks = 0;
+
+    RaceTest() {
+        QObject::connect(&effects, &MMControl::Done, [this](int c) { race.effectsDone(c); });
+        race.HighScoreCheck = [this] {
+            EXPECT_EQ(race.RaceState(), Finished);
+            ++highScoreChecks;
+        };
+    }
+
+    // Click, then READY and SET run out: the race is running from `clock.now`.
+    void startWithSound(int quadrant = 0) {
+        race.padClick(quadrant);
+        effects.finish(); // READY done
+        effects.finish(); // SET done: GO
+        ASSERT_EQ(race.RaceState(), Running);
+    }
+
+    // Enters the quadrants after `from` in index order, `count` times.
+    void circle(int from, int count) {
+        for (int i = 1; i <= count; ++i)
+            race.padMove((from + i) % 4);
+    }
+
+    void tick(double at) {
+        clock.now = at;
+        race.timer1Tick();
+    }
+};
+
+TEST_F(RaceTest, ClickWithSoundResetsAndPlaysReadyWithoutTouchingNotify) {
+    race.padClick(2);
+    EXPECT_EQ(race.RaceState(), Ready);
+    EXPECT_EQ(race.StartQuadrant(), 2);
+    EXPECT_EQ(view.caption, "Pelgor READY!");
+    EXPECT_EQ(view.time, "0.000");
+    EXPECT_EQ(view.distance, "0m");
+    EXPECT_TRUE(view.runnerVisible);
+    EXPECT_FALSE(timer1.enabled);
+    EXPECT_FALSE(timer2.enabled);
+    EXPECT_EQ(music.take(), QStringList{"Stop"});
+    EXPECT_EQ(effects.take(), (QStringList{"DeviceType=WaveAudio", "Close",
+                                           "FileName=/game/Pelgor1.wav", "Open", "Play"}));
+}
+
+TEST_F(RaceTest, StartSequenceWithSoundGoesThroughSetToGoAndStartsMusic) {
+    race.padClick(0);
+    effects.take();
+    music.take();
+    effects.finish();
+    EXPECT_EQ(race.RaceState(), Set);
+    EXPECT_EQ(effects.take(),
+              (QStringList{"Close", "FileName=/game/Pelgor7.wav", "Open", "Notify=1", "Play"}));
+    EXPECT_FALSE(timer1.enabled);
+
+    effects.finish();
+    EXPECT_EQ(race.RaceState(), Running);
+    EXPECT_EQ(view.caption, "Pelgor GO!");
+    EXPECT_TRUE(timer1.enabled);
+    EXPECT_EQ(music.take(), (QStringList{"Stop", "Notify=1", "From=0", "Play"}));
+}
+
+TEST_F(RaceTest, ClicksWhileARaceIsUnderWayDoNothing) {
+    race.padClick(0);
+    for (int state : {Ready, Set, Running}) {
+        SCOPED_TRACE(state);
+        ASSERT_EQ(race.RaceState(), state);
+        effects.take();
+        race.padClick(1);
+        EXPECT_EQ(race.RaceState(), state);
+        EXPECT_EQ(race.StartQuadrant(), 0);
+        EXPECT_TRUE(effects.take().isEmpty());
+        if (state != Running)
+            effects.finish();
+    }
+}
+
+TEST_F(RaceTest, ReportsAreIgnoredWithSoundOffAndInIdleOrFinished) {
+    effects.finish();
+    EXPECT_EQ(race.RaceState(), Idle);
+    race.padClick(0);
+    program.AudioOn = false; // switched off while READY plays
+    effects.finish();
+    EXPECT_EQ(race.RaceState(), Ready); // waits until Retry or a false start
+    EXPECT_FALSE(timer2.enabled);
+}
+
+TEST_F(RaceTest, ReportWhileRunningEndsTheRaceWithoutResult) {
+    startWithSound();
+    effects.finish();
+    EXPECT_EQ(race.RaceState(), Finished);
+    EXPECT_FALSE(timer1.enabled);
+    EXPECT_EQ(view.caption, "Pelgor");
+    EXPECT_EQ(highScoreChecks, 0);
+}
+
+TEST_F(RaceTest, SilentStartGoesAtTimer2Tick) {
+    program.AudioOn = false;
+    race.padClick(3);
+    EXPECT_TRUE(timer2.enabled);
+    EXPECT_TRUE(effects.log.isEmpty());
+    EXPECT_TRUE(music.log.isEmpty());
+    clock.now = 50;
+    race.timer2Tick();
+    EXPECT_EQ(race.RaceState(), Running);
+    EXPECT_FALSE(timer2.enabled);
+    EXPECT_TRUE(timer1.enabled);
+    EXPECT_EQ(view.caption, "Pelgor GO!");
+    EXPECT_TRUE(music.log.isEmpty()); // no music without sound
+    tick(51.5);
+    EXPECT_EQ(view.time, "1.500");
+}
+
+TEST_F(RaceTest, SilentFalseStartLeavesTimer2RunningSoNextGoComesAtItsNextTick) {
+    program.AudioOn = false;
+    race.padClick(0);
+    race.padMove(1);
+    EXPECT_EQ(race.RaceState(), Idle);
+    EXPECT_EQ(view.caption, "Pelgor FLYING!");
+    EXPECT_TRUE(timer2.enabled);
+    race.timer2Tick(); // not in READY: nothing, the timer stays on
+    EXPECT_EQ(race.RaceState(), Idle);
+    EXPECT_TRUE(timer2.enabled);
+    race.padClick(0);
+    race.timer2Tick();
+    EXPECT_EQ(race.RaceState(), Running);
+}
+
+TEST_F(RaceTest, Timer2TickIsIgnoredWithSoundOn) {
+    race.padClick(0);
+    race.timer2Tick();
+    EXPECT_EQ(race.RaceState(), Ready);
+}
+
+TEST_F(RaceTest, FalseStartOnlyInReady) {
+    race.padClick(1);
+    race.padMove(1); // within the start quadrant: allowed
+    EXPECT_EQ(race.RaceState(), Ready);
+    effects.take();
+    race.padMove(2);
+    EXPECT_EQ(race.RaceState(), Idle);
+    EXPECT_EQ(view.caption, "Pelgor FLYING!");
+    EXPECT_EQ(effects.take(),
+              (QStringList{"Close", "FileName=/game/Pelgor6.wav", "Open", "Notify=0", "Play"}));
+
+    race.padClick(1);
+    effects.finish(); // SET
+    race.padMove(3);  // free during SET: neither counted nor a false start
+    race.padMove(0);
+    EXPECT_EQ(race.RaceState(), Set);
+    EXPECT_EQ(race.Meters(), 0);
+}
+
+TEST_F(RaceTest, FirstMoveAfterGoOnlyAnchorsThenOnlyTheNextIndexCounts) {
+    startWithSound(0);
+    race.padMove(2);
+    EXPECT_EQ(race.Meters(), 0);
+    EXPECT_EQ(race.CurQuadrant(), 2);
+    EXPECT_EQ(race.NextQuadrant(), 3);
+
+    struct Move {
+        int quadrant;
+        int meters;
+        const char* why;
+    };
+    const std::vector<Move> moves = {
+        {2, 0, "re-entering the current quadrant"},
+        {1, 0, "backwards"},
+        {0, 0, "diagonally across"},
+        {3, 1, "the next quadrant"},
+        {3, 1, "moving within it"},
+        {2, 1, "backwards again"},
+        {0, 2, "the next one, wrapping round"},
+        {2, 2, "diagonally"},
+        {1, 3, "next"},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.why);
+        race.padMove(m.quadrant);
+        EXPECT_EQ(race.Meters(), m.meters);
+    }
+    EXPECT_EQ(view.distance, " 3m");
+    EXPECT_EQ(view.sprite, 0 + 3 % 2 + 1); // odd metres show frame 2
+    EXPECT_FLOAT_EQ(view.runnerLeft, 720 + 7905.0f * 3 / 100);
+}
+
+TEST_F(RaceTest, RunningSpritesFollowTheChosenCharacter) {
+    race.CharacterNumber = 12;
+    startWithSound(0);
+    EXPECT_EQ(view.sprite, 12);
+    race.padMove(0);
+    race.padMove(1);
+    EXPECT_EQ(view.sprite, 14);
+    race.padMove(2);
+    EXPECT_EQ(view.sprite, 13);
+}
+
+TEST_F(RaceTest, HundredthEntryFinishesWithTheLastTickTime) {
+    startWithSound(0);
+    race.padMove(0);
+    tick(clock.now + 9.98);
+    circle(0, 99);
+    EXPECT_EQ(race.Meters(), 99);
+    EXPECT_EQ(race.RaceState(), Running);
+    effects.take();
+    clock.now += 0.015; // the finish comes between two ticks
+    race.padMove(0);
+    EXPECT_EQ(race.RaceState(), Finished);
+    EXPECT_EQ(view.distance, "100m");
+    EXPECT_FLOAT_EQ(view.runnerLeft, 8625);
+    EXPECT_EQ(view.sprite, 3);
+    EXPECT_FALSE(timer1.enabled);
+    EXPECT_NEAR(race.ElapsedTime(), 9.98, 1e-5);
+    EXPECT_EQ(highScoreChecks, 1);
+    EXPECT_EQ(effects.take(), (QStringList{"Close", "FileName=/game/Pelgor2.wav", "Open", "Play"}));
+
+    race.padMove(1); // after the finish nothing counts
+    EXPECT_EQ(highScoreChecks, 1);
+    race.padClick(2); // a click starts the next race
+    EXPECT_EQ(race.RaceState(), Ready);
+    EXPECT_EQ(view.distance, "0m");
+    EXPECT_FLOAT_EQ(view.runnerLeft, 240);
+}
+
+TEST_F(RaceTest, TimeLimitStopsTheClockButTheRaceRunsOn) {
+    startWithSound(0);
+    const double go = clock.now;
+    tick(go + 60.0);
+    EXPECT_TRUE(timer1.enabled); // exactly 60 is not past the limit
+    effects.take();
+    tick(go + 60.02);
+    EXPECT_FALSE(timer1.enabled);
+    EXPECT_EQ(view.time, "60.000");
+    EXPECT_EQ(view.caption, "Pelgor Too Late! (Hit F2)");
+    EXPECT_EQ(race.RaceState(), Running);
+    EXPECT_EQ(effects.take(),
+              (QStringList{"Close", "FileName=/game/Pelgor5.wav", "Open", "Notify=0", "Play"}));
+    race.padClick(1);
+    EXPECT_EQ(race.RaceState(), Running); // a click does nothing until F2
+
+    race.padMove(0);
+    circle(0, 100);
+    EXPECT_EQ(race.RaceState(), Finished);
+    EXPECT_NEAR(race.ElapsedTime(), 60.02, 1e-4); // ranked with its real time
+    EXPECT_EQ(highScoreChecks, 1);
+}
+
+TEST_F(RaceTest, TimeLimitIsSilentWithSoundOff) {
+    program.AudioOn = false;
+    race.padClick(0);
+    race.timer2Tick();
+    tick(clock.now + 61);
+    EXPECT_TRUE(effects.log.isEmpty());
+    EXPECT_EQ(view.caption, "Pelgor Too Late! (Hit F2)");
+}
+
+// The clock is monotonic: a race across midnight or near the end of a day has
+// its real time, to the precision of a double.
+TEST_F(RaceTest, ElapsedTimeIsExactNearTheEndOfADay) {
+    clock.now = 86399.987;
+    startWithSound(0);
+    tick(86412.331);
+    EXPECT_NEAR(race.ElapsedTime(), 12.344, 1e-5);
+    EXPECT_EQ(view.time, "12.344");
+}
+
+TEST_F(RaceTest, RetryInEveryStateReturnsHomeAndLeavesCaptionTimer2AndEffectsAlone) {
+    struct Case {
+        const char* name;
+        std::function<void()> reach;
+    };
+    const std::vector<Case> cases = {
+        {"idle", [] {}},
+        {"ready", [&] { race.padClick(0); }},
+        {"set",
+         [&] {
+             race.padClick(0);
+             effects.finish();
+         }},
+        {"running",
+         [&] {
+             startWithSound(0);
+             race.padMove(0);
+             circle(0, 5);
+         }},
+        {"finished",
+         [&] {
+             startWithSound(0);
+             race.padMove(0);
+             circle(0, 100);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        race.Retry();
+        c.reach();
+        const QString caption = view.caption;
+        const bool timer2WasOn = timer2.enabled;
+        effects.take();
+        music.take();
+        race.Retry();
+        EXPECT_EQ(race.RaceState(), Idle);
+        EXPECT_EQ(race.Meters(), 0);
+        EXPECT_EQ(race.CurQuadrant(), -1);
+        EXPECT_EQ(race.NextQuadrant(), -1);
+        EXPECT_EQ(view.time, "0.000");
+        EXPECT_EQ(view.distance, "0m");
+        EXPECT_FLOAT_EQ(view.runnerLeft, 240);
+        EXPECT_EQ(view.sprite, 0);
+        EXPECT_FALSE(timer1.enabled);
+        EXPECT_EQ(view.caption, caption);
+        EXPECT_EQ(timer2.enabled, timer2WasOn);
+        EXPECT_TRUE(effects.take().isEmpty());
+        EXPECT_EQ(music.take(), (QStringList{"Notify=0", "Stop"}));
+    }
+}
+
+TEST_F(RaceTest, RetryWithSoundOffLeavesTheMusicAlone) {
+    program.AudioOn = false;
+    race.Retry();
+    EXPECT_TRUE(music.log.isEmpty());
+}
+
+} // namespace
