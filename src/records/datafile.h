@@ -1,0 +1,80 @@
+#pragma once
+
+#include "records/highscore.h"
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace pelgor {
+
+// The score and settings file, kept in the application folder.
+inline constexpr QLatin1StringView DataFileName{"Pelgor.dat"};
+
+// The first line of the file, and the one the earlier edition wrote (read the same way).
+inline constexpr QLatin1StringView DataFileHeader{"Brantic Lumo! Score/Config"};
+inline constexpr QLatin1StringView EarlierDataFileHeader{"Brantic Score/Config"};
+
+// The character numbers a file may name; anything else reads as 0.
+inline constexpr std::array<int, 6> CharacterNumbers{0, 4, 8, 12, 16, 20};
+
+// Everything the file stores.
+struct DataFileValues {
+    bool clockwise = true;
+    float msSize = 1;
+    HighScoreTable table;
+    int characterNumber = 0;
+    bool audioSwitch = true;
+
+    bool operator==(const DataFileValues&) const = default;
+};
+
+// What reading a file produced. The values come in file order; reading stops at
+// the first one that is missing or does not convert, so every value before it is
+// set and it and all after it are not. The caller applies the set ones in order.
+struct DataFileRead {
+    enum class Outcome {
+        Complete,      // all values read
+        UnknownHeader, // the first line is neither header; nothing else was read
+        Failed,        // the file ended early or a value did not convert
+    };
+    struct Entry {
+        std::optional<float> time;
+        std::optional<QString> date;
+        std::optional<QString> timeOfDay;
+        bool operator==(const Entry&) const = default;
+    };
+
+    Outcome outcome = Outcome::Failed;
+    std::optional<bool> clockwise;
+    std::optional<float> msSize;
+    std::array<Entry, HighScoreTable::Size> entries; // entries[0] is entry 1
+    std::optional<int> characterNumber;
+    std::optional<bool> audioSwitch;
+
+    // Copies every value that was read over `values`, leaving the others alone.
+    void applyTo(DataFileValues& values) const;
+
+    bool operator==(const DataFileRead&) const = default;
+};
+
+// The file text: 14 lines, each ending in CR LF.
+QByteArray writeDataFile(const DataFileValues& values);
+
+// Reads a file text. Never fails on malformed input other than by its outcome.
+DataFileRead readDataFile(const QByteArray& bytes);
+
+// AppDir + "Pelgor.dat".
+QString dataFilePath(const QString& appDir);
+
+// Writes the file so that it replaces the old one only once complete; on failure
+// the old file is left as it was, `error` (when given) says why and the result is false.
+bool saveDataFile(const QString& path, const DataFileValues& values, QString* error = nullptr);
+
+// Reads the file at `path`; nothing when it is missing or cannot be read.
+std::optional<DataFileRead> loadDataFile(const QString& path);
+
+} // namespace pelgor

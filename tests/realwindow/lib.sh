@@ -1,0 +1,98 @@
+# Shared by the real-window tests: a private X display, a private copy of the
+# application folder, and small helpers to drive and look at the game.
+# Sourced by each test script, which is given the application folder as $1.
+set -euo pipefail
+
+APP_SOURCE=${1:?usage: $0 APP_FOLDER}
+WORK=$(mktemp -d)
+APP="$WORK/app"
+cp -r "$APP_SOURCE" "$APP"
+rm -f "$APP/Pelgor.dat"
+export SDL_AUDIODRIVER=dummy
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+GAME_PID=
+XVFB_PID=
+
+cleanup() {
+    [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    if [ -n "${KEEP_SHOTS:-}" ]; then
+        cp "$WORK"/*.png "$KEEP_SHOTS"/ 2>/dev/null || true
+    fi
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# A display of our own: Xvfb picks a free number and tells it on a pipe.
+start_display() {
+    exec 5< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "pid $!"; wait)
+    read -r _ XVFB_PID <&5
+    read -r number <&5
+    export DISPLAY=":$number"
+}
+
+# Starts the game and waits for its main window; leaves its id in $WIN.
+start_game() {
+    (cd "$WORK" && exec "$APP/pelgor" >"$WORK/game.log" 2>&1) &
+    GAME_PID=$!
+    WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelgor with Lumo!$' | sed -n 1p) ||
+        fail "the main window did not appear"
+    sleep 0.3
+}
+
+# Clicks away the splash screen if it is up.
+skip_splash() {
+    local splash
+    splash=$(xdotool search --onlyvisible --name '^Tamsel$' 2>/dev/null | sed -n 1p || true)
+    if [ -n "$splash" ]; then
+        xdotool mousemove 5 5 click 1
+    fi
+}
+
+shot() {
+    import -window root "$WORK/$1.png"
+}
+
+# The colour of a pixel in a screenshot, as RRGGBB.
+pixel() {
+    convert "$WORK/$1.png" -format "%[hex:p{$2,$3}]" info: | cut -c1-6
+}
+
+caption() {
+    xdotool getwindowname "$WIN"
+}
+
+wait_caption() {
+    local want=$1 seconds=${2:-10}
+    local deadline=$((SECONDS + seconds))
+    while [ "$(caption)" != "$want" ]; do
+        [ $SECONDS -lt $deadline ] || fail "caption stayed '$(caption)', expected '$want'"
+        sleep 0.02
+    done
+}
+
+# The window's client origin on the screen: the field's top border is drawn
+# 8 pixels below the top of the client area, under the menu bar.
+locate_field() {
+    local geometry x y row
+    geometry=$(xdotool getwindowgeometry --shell "$WIN")
+    x=$(echo "$geometry" | sed -n 's/^X=//p')
+    y=$(echo "$geometry" | sed -n 's/^Y=//p')
+    shot locate
+    row=$(convert "$WORK/locate.png" -crop "1x120+$((x + 100))+$y" +repage txt:- |
+        awk -F"[,:]" "/#000000/ && !found { print \$2; found = 1 }")
+    [ -n "$row" ] || fail "could not find the field in the window"
+    CLIENT_X=$x
+    CLIENT_Y=$((y + row - 8))
+}
+
+# Screen position of a point given in twips of the client area.
+at() {
+    echo "$((CLIENT_X + $1 / 15)) $((CLIENT_Y + $2 / 15))"
+}

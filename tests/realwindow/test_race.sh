@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Races in the real window with sound on (the silent dummy output): a pointer
+# path at the rate of a 1000 Hz mouse must count every quadrant entry, a move
+# off the start quadrant during READY is a false start, and a run past the time
+# limit stops the clock.
+source "$(dirname "$0")/lib.sh"
+
+start_display
+start_game
+skip_splash
+locate_field
+
+centre() { # quadrant index at size 1, clockwise
+    case $1 in
+    0) at 495 1455 ;;
+    1) at 1245 1455 ;;
+    2) at 1245 2205 ;;
+    3) at 495 2205 ;;
+    esac
+}
+
+# One xdotool call moving through the quadrants after $1, $2 times, 1 ms apart.
+path() {
+    local from=$1 count=$2 args=() i
+    for ((i = 1; i <= count; i++)); do
+        args+=(mousemove $(centre $(((from + i) % 4))) sleep 0.001)
+    done
+    xdotool "${args[@]}"
+}
+
+goal_window() {
+    xdotool search --onlyvisible --name '^Goal !$' 2>/dev/null | sed -n 1p || true
+}
+
+# --- A false start: leaving the start quadrant during READY.
+xdotool mousemove $(centre 0) click 1
+wait_caption "Pelgor READY!" 5
+xdotool mousemove $(centre 1)
+wait_caption "Pelgor FLYING!" 5
+echo "false start OK"
+
+# --- A full race: 1 anchoring move and 100 counted entries.
+xdotool mousemove $(centre 0) click 1
+wait_caption "Pelgor GO!" 15
+path 0 100 # the anchor and 99 metres
+sleep 0.5
+[ -z "$(goal_window)" ] || fail "the race finished before the 100th entry"
+path 0 1 # the 100th metre
+for _ in $(seq 100); do
+    [ -n "$(goal_window)" ] && break
+    sleep 0.05
+done
+[ -n "$(goal_window)" ] || fail "no result after 100 entries at 1000 events per second"
+echo "finish OK"
+shot finish
+xdotool key --window "$(goal_window)" Return # Yes: try again, the table follows
+for _ in $(seq 100); do
+    table=$(xdotool search --onlyvisible --name '^High Score$' 2>/dev/null | sed -n 1p || true)
+    [ -n "$table" ] && break
+    sleep 0.05
+done
+[ -n "$table" ] || fail "the table did not follow the answer Yes"
+xdotool key --window "$table" Return
+sleep 0.3
+
+# --- Too late: the clock stops at the time limit while the race runs on.
+xdotool mousemove $(centre 2) click 1
+wait_caption "Pelgor GO!" 15
+wait_caption "Pelgor Too Late! (Hit F2)" 70
+shot toolate
+xdotool mousemove $(centre 2) click 1 # still running: a click does nothing
+sleep 0.3
+[ "$(caption)" = "Pelgor Too Late! (Hit F2)" ] || fail "a click after the time limit changed the race"
+# The music may have ended meanwhile; its report box comes first.
+box=$(xdotool search --onlyvisible --name '^PELGOR$' 2>/dev/null | sed -n 1p || true)
+[ -z "$box" ] || xdotool key --window "$box" Return
+xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowfocus --sync "$WIN"
+xdotool key F2
+wait_caption "Pelgor" 5
+echo "too late OK"

@@ -1,0 +1,315 @@
+#include "records/records.h"
+
+#include "app/dialogs.h"
+#include "app/program.h"
+#include "sound/mmcontrol.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <vector>
+
+namespace pelgor {
+namespace {
+
+using Log = std::vector<QString>;
+
+// A player that writes every property and command into the shared log.
+class FakePlayer : public MMControl {
+  public:
+    FakePlayer(QString name, Log& log) : name_(std::move(name)), log_(log) {}
+    void setDeviceType(const QString& v) override { add("DeviceType " + v); }
+    void setFileName(const QString& v) override { add("FileName " + v); }
+    void setNotify(bool v) override { add(v ? "Notify true" : "Notify false"); }
+    void setFrom(int v) override { add("From " + QString::number(v)); }
+    void setCommand(const QString& v) override { add("Command " + v); }
+
+  private:
+    void add(const QString& what) { log_.push_back(name_ + ' ' + what); }
+    QString name_;
+    Log& log_;
+};
+
+// Answers boxes from a script (Ok once it runs out) and keeps what they showed.
+class FakeDialogs : public Dialogs {
+  public:
+    struct Shown {
+        QString text;
+        Buttons buttons;
+        Icon icon;
+        QString title;
+    };
+    explicit FakeDialogs(Log& log) : log_(log) {}
+    Answer message(const QString& text, Buttons buttons, Icon icon, const QString& title) override {
+        shown.push_back({text, buttons, icon, title});
+        log_.push_back("box " + title);
+        if (answers.empty())
+            return Answer::Ok;
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<Answer> answers;
+    std::vector<Shown> shown;
+
+  private:
+    Log& log_;
+};
+
+const QDateTime Moment(QDate(2026, 12, 13), QTime(23, 5, 9));
+const QString NewDate = QStringLiteral("12-13-2026");
+const QString NewTime = QStringLiteral("23:05:09");
+
+// What the window would report on leaving; its table must be ignored.
+DataFileValues windowValues() {
+    DataFileValues v;
+    v.clockwise = false;
+    v.msSize = 2.5f;
+    v.characterNumber = 16;
+    v.audioSwitch = false;
+    v.table.entry(1).time = 1;
+    return v;
+}
+
+class RecordsTest : public testing::Test {
+  protected:
+    RecordsTest() {
+        program.AppDir = dir.path() + '/';
+        Records::Hooks hooks;
+        hooks.now = [] { return Moment; };
+        hooks.showHighScoreItems = [this] { log.push_back("showHighScoreItems"); };
+        hooks.setClipboardText = [this](const QString& t) { log.push_back("clipboard " + t); };
+        hooks.helpQuit = [this] { log.push_back("helpQuit, file " + fileState()); };
+        hooks.currentValues = [] { return windowValues(); };
+        hooks.endProgram = [this] { log.push_back("endProgram, file " + fileState()); };
+        records.emplace(program, dialogs, effects, music, std::move(hooks));
+    }
+
+    QString dataPath() const { return program.AppDir + "Pelgor.dat"; }
+    QString fileState() const {
+        QFile file(dataPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return "missing";
+        return file.readAll() == oldFile ? "old" : "new";
+    }
+    void writeOldFile() {
+        QFile file(dataPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(oldFile);
+    }
+    // Entries dated "d1" to "d3" with the given times.
+    void setTimes(std::array<float, 3> times) {
+        for (int k = 1; k <= 3; ++k)
+            records->table().entry(k) = {times[k - 1], QStringLiteral("d%1").arg(k),
+                                         QStringLiteral("t%1").arg(k)};
+    }
+    // The log with "{app}" standing for the application folder.
+    Log expand(const std::vector<const char*>& lines) const {
+        Log out;
+        for (const char* line : lines)
+            out.push_back(QString::fromLatin1(line).replace("{app}", program.AppDir));
+        return out;
+    }
+
+    QTemporaryDir dir;
+    Program program;
+    Log log;
+    FakeDialogs dialogs{log};
+    FakePlayer effects{"effects", log};
+    FakePlayer music{"music", log};
+    std::optional<Records> records;
+    const QByteArray oldFile = "old file";
+};
+
+TEST_F(RecordsTest, StartUpTableIsEmptyAndDatedNow) {
+    records->makeEmptyTable();
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(records->table().entry(k), (HighScoreEntry{9999, NewDate, NewTime}));
+    }
+}
+
+TEST_F(RecordsTest, RankingFilesTheRace) {
+    const struct {
+        const char* name;
+        std::array<float, 3> before;
+        float time;
+        int rank;
+        std::array<const char*, 3> after; // "d1".."d3" or "new"
+    } rows[] = {
+        {"first race takes entry 1", {9999, 9999, 9999}, 14.2f, 1, {"new", "d1", "d2"}},
+        {"beating entry 1 shifts all down", {12, 13, 14}, 11, 1, {"new", "d1", "d2"}},
+        {"tie with entry 1 does not displace it", {12, 13, 14}, 12, 2, {"d1", "new", "d2"}},
+        {"entering 2 shifts 2 to 3", {12, 13, 14}, 12.5f, 2, {"d1", "new", "d2"}},
+        {"entering 3 drops the old 3", {12, 13, 14}, 13.9f, 3, {"d1", "d2", "new"}},
+        {"tie with entry 3 enters nothing", {12, 13, 14}, 14, 0, {"d1", "d2", "d3"}},
+        {"slower than all enters nothing", {12, 13, 14}, 20, 0, {"d1", "d2", "d3"}},
+        {"negative time is best", {12, 13, 14}, -5, 1, {"new", "d1", "d2"}},
+        {"over a minute fills an empty entry", {12, 9999, 9999}, 75, 2, {"d1", "new", "d2"}},
+        {"9999 itself enters nothing", {12, 9999, 9999}, 9999, 0, {"d1", "d2", "d3"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setTimes(row.before);
+        log.clear();
+        dialogs.answers = {Dialogs::Answer::Yes};
+
+        EXPECT_EQ(records->HighScoreCheck(row.time), row.rank);
+
+        for (int k = 1; k <= 3; ++k) {
+            SCOPED_TRACE(k);
+            const QString from = QString::fromLatin1(row.after[k - 1]);
+            const HighScoreEntry expected =
+                from == "new" ? HighScoreEntry{row.time, NewDate, NewTime}
+                              : HighScoreEntry{row.before[from.back().digitValue() - 1], from,
+                                               QStringLiteral("t") + from.back()};
+            EXPECT_EQ(records->table().entry(k), expected);
+        }
+        const bool shown = std::count(log.begin(), log.end(), "showHighScoreItems") > 0;
+        EXPECT_EQ(shown, row.rank == 1);
+    }
+}
+
+TEST_F(RecordsTest, BoxesShowWhatTheyShould) {
+    records->makeEmptyTable();
+    dialogs.answers = {Dialogs::Answer::Yes};
+    records->HighScoreCheck(12.34f);
+    records->table().entry(2) = {13.5f, "01-02-2027", "08:00:00"};
+    records->HighScoreDisp();
+    records->copyToClipboard();
+
+    using B = Dialogs::Buttons;
+    using I = Dialogs::Icon;
+    const struct {
+        const char* text;
+        B buttons;
+        I icon;
+        const char* title;
+    } expected[] = {
+        {"You Have Done ! Try Again ?\rTime = 12.340\rHigh Score !", B::YesNo, I::Information,
+         "Goal !"},
+        {"(1) :  12.34\rDate = 12-13-2026\rTime = 23:05:09\r\r", B::Ok, I::None, "High Score"},
+        {"(1) :  12.34\rDate = 12-13-2026\rTime = 23:05:09\r"
+         "(2) :  13.5\rDate = 01-02-2027\rTime = 08:00:00\r",
+         B::Ok, I::None, "High Score"},
+        {"HighScore Data is Copied to ClipBoard\r(1): 12.34 (2): 13.5", B::Ok, I::None, "Pelgor"},
+    };
+    ASSERT_EQ(dialogs.shown.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dialogs.shown[i].text, QString::fromLatin1(expected[i].text));
+        EXPECT_EQ(dialogs.shown[i].buttons, expected[i].buttons);
+        EXPECT_EQ(dialogs.shown[i].icon, expected[i].icon);
+        EXPECT_EQ(dialogs.shown[i].title, QString::fromLatin1(expected[i].title));
+    }
+    // The clipboard is filled before the box says so.
+    EXPECT_EQ(log.end()[-2], "clipboard (1): 12.34 (2): 13.5");
+    EXPECT_EQ(log.end()[-1], "box Pelgor");
+}
+
+TEST_F(RecordsTest, TryingAgainPlaysTheRankSound) {
+    const struct {
+        const char* name;
+        bool audioOn;
+        std::array<float, 3> before;
+        float time;
+        std::vector<const char*> log;
+    } rows[] = {
+        {"ranked, sound on",
+         true,
+         {12, 13, 9999},
+         14,
+         {"box Goal !", "effects Command Close", "effects FileName {app}Pelgor3.wav",
+          "effects Command Open", "effects Notify false", "effects Command Play",
+          "box High Score"}},
+        {"unranked, sound on",
+         true,
+         {12, 13, 14},
+         15,
+         {"box Goal !", "effects Command Close", "effects FileName {app}Pelgor4.wav",
+          "effects Command Open", "effects Notify false", "effects Command Play",
+          "box High Score"}},
+        {"first place, sound off",
+         false,
+         {12, 13, 14},
+         11,
+         {"showHighScoreItems", "box Goal !", "box High Score"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        program.AudioOn = row.audioOn;
+        setTimes(row.before);
+        log.clear();
+        dialogs.answers = {Dialogs::Answer::Yes};
+
+        records->HighScoreCheck(row.time);
+
+        EXPECT_EQ(log, expand(row.log));
+        EXPECT_FALSE(QFile::exists(dataPath())) << "trying again must not save";
+    }
+}
+
+TEST_F(RecordsTest, DecliningLeavesTheProgramInOrder) {
+    const struct {
+        const char* name;
+        bool audioOn;
+        std::vector<const char*> log;
+    } rows[] = {
+        {"sound on",
+         true,
+         {"box Goal !", "effects Command Close", "music Notify false", "music Command Stop",
+          "music Command Close", "helpQuit, file old", "endProgram, file new"}},
+        {"sound off", false, {"box Goal !", "helpQuit, file old", "endProgram, file new"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        program.AudioOn = row.audioOn;
+        setTimes({12, 13, 14});
+        writeOldFile();
+        log.clear();
+        dialogs.answers = {Dialogs::Answer::No};
+
+        EXPECT_EQ(records->HighScoreCheck(12.5f), 2);
+
+        EXPECT_EQ(log, expand(row.log));
+        // The file holds the window's settings and this table, the new entry included.
+        const std::optional<DataFileRead> saved = records->loadDataFile();
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->outcome, DataFileRead::Outcome::Complete);
+        DataFileValues values;
+        saved->applyTo(values);
+        DataFileValues expected = windowValues();
+        expected.table = records->table();
+        EXPECT_EQ(values, expected);
+        EXPECT_EQ(values.table.entry(2), (HighScoreEntry{12.5f, NewDate, NewTime}));
+    }
+}
+
+TEST_F(RecordsTest, FailedSaveIsShownAndTheProgramStillEnds) {
+    // The application folder's path runs through a regular file.
+    writeOldFile();
+    program.AppDir = dataPath() + '/';
+    program.AudioOn = false;
+    records->makeEmptyTable();
+
+    records->ExitProcess();
+
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_TRUE(log[0].startsWith("helpQuit"));
+    EXPECT_EQ(log[1], "box Pelgor");
+    EXPECT_TRUE(log[2].startsWith("endProgram"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    const QString prefix = QStringLiteral("Pelgor.dat could not be saved:\r");
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(prefix)) << dialogs.shown[0].text.toStdString();
+    EXPECT_GT(dialogs.shown[0].text.size(), prefix.size()) << "the reason is missing";
+    EXPECT_EQ(dialogs.shown[0].buttons, Dialogs::Buttons::Ok);
+    EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Critical);
+}
+
+} // namespace
+} // namespace pelgor
