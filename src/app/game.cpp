@@ -3,6 +3,8 @@
 #include "app/program.h"
 #include "commands/menucommands.h"
 #include "race/form1.h"
+#include "windows/about.h"
+#include "windows/tamsel.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -51,7 +53,14 @@ void Game::load() {
     commandHooks.HighScoreDisp = [this] { records_->HighScoreDisp(); };
     commandHooks.copyToClipboard = [this] { records_->copyToClipboard(); };
     commandHooks.ExitProcess = [this] { records_->ExitProcess(); };
+    commandHooks.about = [this] { About::run(form_.get()); };
     commands_ = new MenuCommands(*form_, program_, std::move(commandHooks));
+
+    // Step 7: the splash window; start-up waits until it has closed.
+    if (options_.splash) {
+        SdlMMControl splashPlayer;
+        Tamsel::run(program_, splashPlayer);
+    }
 
     // Step 8: the music, opened but not played.
     backgroundMusic_ = std::make_unique<BackgroundMusic>(program_, music_, dialogs_);

@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelgor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Pelgor with Lumo!"));
 
     pelgor::AudioOutput audioOutput;
     pelgor::Program& program = pelgor::program();

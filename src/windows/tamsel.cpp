@@ -1,0 +1,201 @@
+#include "windows/tamsel.h"
+
+#include "app/program.h"
+#include "race/pictures.h"
+#include "race/twips.h"
+#include "sound/mmcontrol.h"
+#include "sound/soundfiles.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cmath>
+
+namespace pelgor {
+
+namespace splash {
+
+unsigned rampColour(int step) {
+    constexpr unsigned White = 0xFFFFFF;
+    if (step <= 0)
+        return 0;
+    if (step >= RampSteps)
+        return White;
+    // nearbyint rounds in the default mode: to the nearest, ties to even
+    // (step 8 gives 8388607.5 and so 0x800000).
+    return static_cast<unsigned>(std::nearbyint(step * (double(White) / RampSteps)));
+}
+
+QColor fromBgr(unsigned bgr) {
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+QRectF logoTwips(int zoomDiv, QSizeF window) {
+    const double width = LogoWidth / zoomDiv;
+    const double height = LogoHeight / zoomDiv;
+    return QRectF((window.width() - width) / 2, (window.height() - height) / 2, width, height);
+}
+
+QRect logoPixels(int zoomDiv, QSize window) {
+    const QRectF twips =
+        logoTwips(zoomDiv, QSizeF(window.width() * TwipsPerPixel, window.height() * TwipsPerPixel));
+    return QRect(toPixels(twips.left()), toPixels(twips.top()), toPixels(twips.width()),
+                 toPixels(twips.height()));
+}
+
+} // namespace splash
+
+Tamsel::Tamsel(Program& program, MMControl& player, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), program_(program), player_(player) {
+    setWindowTitle(QStringLiteral("Tamsel"));
+    setWindowIcon(QIcon());
+    setAutoFillBackground(true);
+    setBackColour(0);
+    // Closing the splash must not end the program when it is the only window.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    logo_ = new QLabel(this);
+    logo_->setPixmap(QPixmap::fromImage(pictures::logo()));
+    logo_->setScaledContents(true);
+    logo_->setGeometry(splash::logoPixels(1, size()));
+    logo_->hide();
+    logo_->installEventFilter(this);
+
+    timer1_.setInterval(100);
+    timer2_.setInterval(100);
+    timer3_.setInterval(1000);
+    connect(&timer1_, &QTimer::timeout, this, &Tamsel::timer1Tick);
+    connect(&timer2_, &QTimer::timeout, this, &Tamsel::timer2Tick);
+    connect(&timer3_, &QTimer::timeout, this, &Tamsel::timer3Tick);
+
+    load();
+}
+
+Tamsel::~Tamsel() = default;
+
+void Tamsel::load() {
+    logoWidth_ = splash::LogoWidth;
+    logoHeight_ = splash::LogoHeight;
+    fadeStep_ = 0;
+    zoomDiv_ = splash::FirstZoomDiv;
+    timer1_.start();
+}
+
+void Tamsel::exec() {
+    setWindowModality(Qt::ApplicationModal);
+    // Without a window manager nothing honours the full-screen request, so the
+    // window also takes the screen's size itself.
+    if (const QScreen* where = screen())
+        setGeometry(where->geometry());
+    showFullScreen();
+    if (closed_)
+        return;
+    QEventLoop loop;
+    connect(this, &Tamsel::closed, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::DialogExec);
+}
+
+void Tamsel::run(Program& program, MMControl& player) {
+    Tamsel window(program, player);
+    window.exec();
+}
+
+QColor Tamsel::backColour() const {
+    return palette().color(QPalette::Window);
+}
+
+void Tamsel::setBackColour(unsigned bgr) {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, splash::fromBgr(bgr));
+    setPalette(colours);
+}
+
+void Tamsel::timer1Tick() {
+    fadeStep_ += 1;
+    if (fadeStep_ < splash::RampSteps) {
+        setBackColour(splash::rampColour(fadeStep_));
+        return;
+    }
+    setBackColour(splash::rampColour(splash::RampSteps));
+    timer1_.stop();
+    timer2_.start();
+    player_.setDeviceType(sounds::WaveAudio);
+    if (program_.AudioOn) {
+        player_.setCommand(QStringLiteral("Close"));
+        player_.setFileName(program_.AppDir + sounds::Splash);
+        player_.setCommand(QStringLiteral("Open"));
+        player_.setCommand(QStringLiteral("Play"));
+    }
+}
+
+void Tamsel::placeLogo(int zoomDiv) {
+    logo_->hide();
+    logo_->setGeometry(splash::logoPixels(zoomDiv, size()));
+    logo_->show();
+}
+
+void Tamsel::timer2Tick() {
+    zoomDiv_ -= 1;
+    if (zoomDiv_ > 1) {
+        placeLogo(zoomDiv_);
+        return;
+    }
+    placeLogo(1);
+    timer2_.stop();
+    timer3_.start();
+}
+
+void Tamsel::timer3Tick() {
+    close();
+}
+
+void Tamsel::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closed_ = true;
+        player_.setCommand(QStringLiteral("Close"));
+        timer1_.stop();
+        timer2_.stop();
+        timer3_.stop();
+        emit closed();
+    }
+    event->accept();
+}
+
+// A click is a left-button press and release over the same control.
+void Tamsel::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+}
+
+void Tamsel::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click)
+        close();
+}
+
+bool Tamsel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == logo_) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            mousePressEvent(static_cast<QMouseEvent*>(event));
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* release = static_cast<QMouseEvent*>(event);
+            const bool click = pressed_ && release->button() == Qt::LeftButton &&
+                               logo_->rect().contains(release->position().toPoint());
+            pressed_ = false;
+            if (click)
+                close();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace pelgor

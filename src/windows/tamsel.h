@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+
+namespace pelgor {
+
+class MMControl;
+struct Program;
+
+// The splash's colour ramp and logo zoom, free of any window.
+namespace splash {
+
+// The logo's designed size in twips (320 x 138 pixels).
+inline constexpr double LogoWidth = 4800;
+inline constexpr double LogoHeight = 2070;
+// The ramp turns white on this step; the zoom starts one tenth and ends at 1.
+inline constexpr int RampSteps = 16;
+inline constexpr int FirstZoomDiv = 10;
+
+// The background colour after `step` ramp ticks as 0x00BBGGRR: black at 0, then
+// step x (16777215 / 16) rounded to the nearest integer (ties to even), and
+// white from RampSteps on.
+unsigned rampColour(int step);
+// A 0x00BBGGRR colour as Qt's colour.
+QColor fromBgr(unsigned bgr);
+
+// The logo's place in twips for a zoom divisor: the designed size divided by
+// `zoomDiv`, centred in a window of `window` twips.
+QRectF logoTwips(int zoomDiv, QSizeF window);
+// The same place in pixels, each value rounded on its own as the window system
+// places a control, for a window of `window` pixels.
+QRect logoPixels(int zoomDiv, QSize window);
+
+} // namespace splash
+
+// The splash: a borderless window over the whole screen that ramps from black
+// through blue to white, plays the jingle, zooms the logo up to its designed
+// size in the centre, holds it a second and closes. A click closes it at once.
+class Tamsel final : public QWidget {
+    Q_OBJECT
+  public:
+    // The player is owned by the caller and outlives the window.
+    Tamsel(Program& program, MMControl& player, QWidget* parent = nullptr);
+    ~Tamsel() override;
+
+    // Shows the splash over the whole screen and waits, modally, until it has closed.
+    void exec();
+    // Start-up: one splash, shown and waited for.
+    static void run(Program& program, MMControl& player);
+
+    // Controls.
+    QLabel& Logo() { return *logo_; }
+    QTimer& Timer1() { return timer1_; } // 100 ms, the colour ramp
+    QTimer& Timer2() { return timer2_; } // 100 ms, the logo zoom
+    QTimer& Timer3() { return timer3_; } // 1000 ms, the hold
+    MMControl& MMControl1() { return player_; }
+
+    // Window variables.
+    double LogoWidth() const { return logoWidth_; }
+    double LogoHeight() const { return logoHeight_; }
+    int FadeStep() const { return fadeStep_; }
+    int ZoomDiv() const { return zoomDiv_; }
+
+    // The background colour now showing.
+    QColor backColour() const;
+    // Whether the window has been closed (unloaded).
+    bool isClosed() const { return closed_; }
+
+    // The timer handlers; the timers call them, tests may too.
+    void timer1Tick();
+    void timer2Tick();
+    void timer3Tick();
+
+  signals:
+    void closed();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void load();
+    void setBackColour(unsigned bgr);
+    void placeLogo(int zoomDiv);
+
+    Program& program_;
+    MMControl& player_;
+    QLabel* logo_;
+    QTimer timer1_, timer2_, timer3_;
+    double logoWidth_ = 0;
+    double logoHeight_ = 0;
+    int fadeStep_ = 0;
+    int zoomDiv_ = 0;
+    bool pressed_ = false;
+    bool closed_ = false;
+};
+
+} // namespace pelgor

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The table and the options survive the game: finish a race, answer No, find the
+# time in Pelgor.dat, start again with the options restored, copy the table.
+source "$(dirname "$0")/lib.sh"
+
+# Silent, anticlockwise, size 2, the third character, an empty table.
+printf '%s\r\n' '"Brantic Lumo! Score/Config"' '"Clockwise",#FALSE#' '"MSSize",2' \
+    '"HighScore(1):",9999' '"Date","01-02-2026"' '"Time","03:04:05"' \
+    '"HighScore(2):",9999' '"Date","01-02-2026"' '"Time","03:04:05"' \
+    '"HighScore(3):",9999' '"Date","01-02-2026"' '"Time","03:04:05"' \
+    '"Character Number",8' '"Audio Switch",#FALSE#' >"$APP/Pelgor.dat"
+
+start_display
+start_game
+skip_splash
+locate_field
+
+# Size 2, anticlockwise: quadrants of 1500 twips, index order runs down first.
+centre() {
+    case $1 in
+    0) at 870 1830 ;;
+    1) at 870 3330 ;;
+    2) at 2370 3330 ;;
+    3) at 2370 1830 ;;
+    esac
+}
+path() {
+    local from=$1 count=$2 args=() i
+    for ((i = 1; i <= count; i++)); do
+        args+=(mousemove $(centre $(((from + i) % 4))) sleep 0.002)
+    done
+    xdotool "${args[@]}"
+}
+find_window() { # title
+    local w
+    for _ in $(seq 100); do
+        w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | sed -n 1p || true)
+        [ -n "$w" ] && echo "$w" && return 0
+        sleep 0.05
+    done
+    fail "no window '$1'"
+}
+
+xdotool mousemove $(centre 0) click 1
+wait_caption "Pelgor GO!" 5 # without sound GO follows after a second
+path 0 101
+goal=$(find_window "Goal !")
+xdotool key --window "$goal" alt+n
+for _ in $(seq 100); do
+    kill -0 "$GAME_PID" 2>/dev/null || break
+    sleep 0.05
+done
+kill -0 "$GAME_PID" 2>/dev/null && fail "the game did not end after the answer No"
+GAME_PID=
+
+data=$(tr -d '\r' <"$APP/Pelgor.dat")
+echo "$data" | sed -n 2p | grep -qx '"Clockwise",#FALSE#' || fail "direction not kept: $data"
+echo "$data" | sed -n 3p | grep -qx '"MSSize",2' || fail "size not kept: $data"
+time=$(echo "$data" | sed -n 4p | sed 's/^"HighScore(1):",//')
+awk -v t="$time" 'BEGIN { exit !(t > 0 && t < 60) }' || fail "no race time in entry 1: $data"
+echo "$data" | sed -n 13p | grep -qx '"Character Number",8' || fail "character not kept: $data"
+echo "$data" | sed -n 14p | grep -qx '"Audio Switch",#FALSE#' || fail "sound switch not kept: $data"
+[ "$(tail -c 2 "$APP/Pelgor.dat" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "lines do not end in CR LF"
+echo "saved OK: $time"
+
+# Start again: the options come back and the table's items are shown.
+start_game
+skip_splash
+locate_field
+shot restored
+got=$(pixel restored $(at 2370 3330))
+[ "$got" != "FFFFFF" ] || [ "$(pixel restored $(at 120 3000))" != "FFFFFF" ] ||
+    fail "the pad is not at size 2 after the restart"
+
+xdotool key alt+g
+sleep 0.3
+xdotool key c
+box=$(find_window "Pelgor")
+copied=$(xclip -o -selection clipboard)
+expected="(1): $(awk -v t="$time" 'BEGIN { printf "%.3f", t }' | sed 's/0*$//; s/\.$//')"
+[ "$copied" = "$expected" ] || fail "clipboard holds '$copied', expected '$expected'"
+xdotool key --window "$box" Return
+echo "clipboard OK: $copied"
