@@ -96,3 +96,22 @@ locate_field() {
 at() {
     echo "$((CLIENT_X + $1 / 15)) $((CLIENT_Y + $2 / 15))"
 }
+
+# Waits for a visible window with exactly this title and prints its id.
+find_window() {
+    local w
+    for _ in $(seq 200); do
+        w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | sed -n 1p || true)
+        [ -n "$w" ] && echo "$w" && return 0
+        sleep 0.05
+    done
+    fail "no window '$1'"
+}
+
+# Gives a window the keyboard focus and presses keys in it.
+press_in() { # window id, keys...
+    local w=$1
+    shift
+    xdotool windowfocus --sync "$w" 2>/dev/null || true
+    xdotool key "$@"
+}

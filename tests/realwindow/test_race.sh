@@ -50,17 +50,11 @@ for _ in $(seq 100); do
     [ -n "$(goal_window)" ] && break
     sleep 0.05
 done
-[ -n "$(goal_window)" ] || fail "no result after 100 entries at 1000 events per second"
+[ -n "$(goal_window)" ] || fail "no result after 100 entries at 1000 events per second (caption: $(caption))"
 echo "finish OK"
 shot finish
-xdotool key --window "$(goal_window)" Return # Yes: try again, the table follows
-for _ in $(seq 100); do
-    table=$(xdotool search --onlyvisible --name '^High Score$' 2>/dev/null | sed -n 1p || true)
-    [ -n "$table" ] && break
-    sleep 0.05
-done
-[ -n "$table" ] || fail "the table did not follow the answer Yes"
-xdotool key --window "$table" Return
+press_in "$(goal_window)" Return # Yes: try again, the table follows
+press_in "$(find_window "High Score")" Return
 sleep 0.3
 
 # --- Too late: the clock stops at the time limit while the race runs on.
@@ -73,8 +67,7 @@ sleep 0.3
 [ "$(caption)" = "Pelgor Too Late! (Hit F2)" ] || fail "a click after the time limit changed the race"
 # The music may have ended meanwhile; its report box comes first.
 box=$(xdotool search --onlyvisible --name '^PELGOR$' 2>/dev/null | sed -n 1p || true)
-[ -z "$box" ] || xdotool key --window "$box" Return
-xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowfocus --sync "$WIN"
-xdotool key F2
+[ -z "$box" ] || press_in "$box" Return
+press_in "$WIN" F2
 wait_caption "Pelgor" 5
 echo "too late OK"

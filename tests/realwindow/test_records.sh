@@ -31,21 +31,12 @@ path() {
     done
     xdotool "${args[@]}"
 }
-find_window() { # title
-    local w
-    for _ in $(seq 100); do
-        w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | sed -n 1p || true)
-        [ -n "$w" ] && echo "$w" && return 0
-        sleep 0.05
-    done
-    fail "no window '$1'"
-}
 
 xdotool mousemove $(centre 0) click 1
 wait_caption "Pelgor GO!" 5 # without sound GO follows after a second
 path 0 101
 goal=$(find_window "Goal !")
-xdotool key --window "$goal" alt+n
+press_in "$goal" alt+n
 for _ in $(seq 100); do
     kill -0 "$GAME_PID" 2>/dev/null || break
     sleep 0.05
@@ -72,12 +63,12 @@ got=$(pixel restored $(at 2370 3330))
 [ "$got" != "FFFFFF" ] || [ "$(pixel restored $(at 120 3000))" != "FFFFFF" ] ||
     fail "the pad is not at size 2 after the restart"
 
-xdotool key alt+g
+press_in "$WIN" alt+g
 sleep 0.3
 xdotool key c
 box=$(find_window "Pelgor")
 copied=$(xclip -o -selection clipboard)
 expected="(1): $(awk -v t="$time" 'BEGIN { printf "%.3f", t }' | sed 's/0*$//; s/\.$//')"
 [ "$copied" = "$expected" ] || fail "clipboard holds '$copied', expected '$expected'"
-xdotool key --window "$box" Return
+press_in "$box" Return
 echo "clipboard OK: $copied"

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Drives the race's pointer path through the quadrant centres with no delay at
+# all between motion events, and prints how many entries the finish needed.
+# Every entry counted means 101: one anchoring move after GO and 100 metres.
+# Usage: bench/input_path.sh [build/app]
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tests/realwindow/lib.sh" "${1:-$here/../build/app}"
+
+# Silent start: GO one second after the click.
+printf '%s\r\n' '"Brantic Lumo! Score/Config"' '"Clockwise",#TRUE#' '"MSSize",1' \
+    '"HighScore(1):",9999' '"Date","01-01-2026"' '"Time","00:00:00"' \
+    '"HighScore(2):",9999' '"Date","01-01-2026"' '"Time","00:00:00"' \
+    '"HighScore(3):",9999' '"Date","01-01-2026"' '"Time","00:00:00"' \
+    '"Character Number",0' '"Audio Switch",#FALSE#' >"$APP/Pelgor.dat"
+
+start_display
+start_game
+skip_splash
+locate_field
+centre() {
+    case $1 in
+    0) at 495 1455 ;; 1) at 1245 1455 ;; 2) at 1245 2205 ;; 3) at 495 2205 ;;
+    esac
+}
+finished() { [ -n "$(xdotool search --onlyvisible --name '^Goal !$' 2>/dev/null | sed -n 1p)" ]; }
+
+runs=${RUNS:-3}
+for run in $(seq "$runs"); do
+    xdotool mousemove $(centre 0) click 1
+    wait_caption "Pelgor GO!" 5
+    args=()
+    for ((i = 1; i <= 101; i++)); do args+=(mousemove $(centre $((i % 4)))); done
+    start=$(date +%s%N)
+    xdotool "${args[@]}"
+    elapsed_us=$((($(date +%s%N) - start) / 1000))
+    sleep 0.3
+    sent=101
+    while ! finished && [ $sent -lt 400 ]; do
+        sent=$((sent + 1))
+        xdotool mousemove $(centre $((sent % 4)))
+        sleep 0.02
+    done
+    printf 'run %d: 101 entries sent in %d us (%d events/s); finish after %d entries: %d%% counted\n' \
+        "$run" "$elapsed_us" $((101 * 1000000 / (elapsed_us + 1))) "$sent" $((101 * 100 / sent))
+    press_in "$(find_window "Goal !")" Return
+    press_in "$(find_window "High Score")" Return
+    sleep 0.2
+done

@@ -1,0 +1,178 @@
+#include "sound/audiooutput.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <array>
+
+namespace pelgor {
+
+namespace {
+
+// The General MIDI soundfont FluidSynth renders the music with.
+constexpr char SoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// Channels the mixer gets at least, whether or not players asked for them yet.
+constexpr int MinChannels = 8;
+
+struct OutputState {
+    bool open = false;
+    bool failed = false;
+    bool midi = false;
+    QString driver;
+    std::array<bool, AudioOutput::MaxChannels> taken{};
+    QList<AudioOutput::User*> users;
+};
+
+OutputState& state() {
+    static OutputState s;
+    return s;
+}
+
+int channelsNeeded() {
+    const auto& taken = state().taken;
+    const auto last = std::find(taken.rbegin(), taken.rend(), true);
+    const int used = static_cast<int>(taken.rend() - last);
+    return std::max(MinChannels, used);
+}
+
+// The drivers to try, best first. An SDL_AUDIODRIVER from the environment is
+// tried as SDL reads it (the empty entry); otherwise every real driver SDL has,
+// in SDL's order. "disk" is never chosen here: it writes a raw file into the
+// current folder. "dummy" is the last resort, silent but in real time.
+QList<QByteArray> candidateDrivers() {
+    QList<QByteArray> drivers;
+    if (!qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) {
+        drivers.append(QByteArray());
+    } else {
+        const int count = SDL_GetNumAudioDrivers();
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = SDL_GetAudioDriver(i);
+            if (!name.isEmpty() && name != "disk" && name != "dummy" && !drivers.contains(name))
+                drivers.append(name);
+        }
+    }
+    drivers.append(QByteArrayLiteral("dummy"));
+    return drivers;
+}
+
+bool openWith(const QByteArray& driver) {
+    if (driver.isEmpty())
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    else
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(), SDL_HINT_OVERRIDE);
+
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    // No format changes allowed: SDL converts to whatever the device wants.
+    if (Mix_OpenAudioDevice(AudioOutput::Frequency, AUDIO_S16SYS, 2, AudioOutput::ChunkFrames,
+                            nullptr, 0) == 0)
+        return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+}
+
+} // namespace
+
+AudioOutput::~AudioOutput() {
+    close();
+}
+
+bool AudioOutput::open() {
+    auto& s = state();
+    if (s.open)
+        return true;
+    if (s.failed)
+        return false;
+
+    // Qt handles the signals; SDL must not install its own.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+
+    const QList<QByteArray> drivers = candidateDrivers();
+    const bool opened = std::any_of(drivers.begin(), drivers.end(), openWith);
+    if (!opened) {
+        s.failed = true;
+        return false;
+    }
+
+    s.open = true;
+    s.driver = QString::fromUtf8(SDL_GetCurrentAudioDriver());
+    if (QFile::exists(QString::fromLatin1(SoundFont)))
+        Mix_SetSoundFonts(SoundFont);
+    // FluidSynth is loaded here, if the system has it; without it music stays
+    // silent and nothing else changes.
+    s.midi = (Mix_Init(MIX_INIT_MID) & MIX_INIT_MID) != 0;
+    Mix_AllocateChannels(channelsNeeded());
+    return true;
+}
+
+void AudioOutput::close() {
+    auto& s = state();
+    // A user may detach itself while releasing.
+    const QList<User*> users = s.users;
+    for (User* user : users)
+        user->releaseAudio();
+
+    if (s.open) {
+        Mix_ChannelFinished(nullptr);
+        Mix_HookMusicFinished(nullptr);
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    s.open = false;
+    s.failed = false;
+    s.midi = false;
+    s.driver.clear();
+}
+
+bool AudioOutput::isOpen() {
+    return state().open;
+}
+
+QString AudioOutput::driverName() {
+    return state().driver;
+}
+
+bool AudioOutput::midiAvailable() {
+    return state().midi;
+}
+
+int AudioOutput::acquireChannel() {
+    auto& s = state();
+    const auto free = std::find(s.taken.begin(), s.taken.end(), false);
+    if (free == s.taken.end())
+        return -1;
+    *free = true;
+    const int channel = static_cast<int>(free - s.taken.begin());
+    if (s.open && Mix_AllocateChannels(-1) <= channel)
+        Mix_AllocateChannels(channelsNeeded());
+    return channel;
+}
+
+void AudioOutput::releaseChannel(int channel) {
+    auto& s = state();
+    if (channel < 0 || channel >= MaxChannels)
+        return;
+    if (s.open)
+        Mix_HaltChannel(channel);
+    s.taken[static_cast<std::size_t>(channel)] = false;
+}
+
+void AudioOutput::attach(User* user) {
+    auto& users = state().users;
+    if (!users.contains(user))
+        users.append(user);
+}
+
+void AudioOutput::detach(User* user) {
+    state().users.removeAll(user);
+}
+
+} // namespace pelgor

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+namespace pelgor {
+
+// The one audio output of the program, shared by every player.
+//
+// It opens at the first use by a player (or by an explicit `open()`) and stays
+// open until `close()`, which the program's `AudioOutput` guard in main() calls
+// on the way out. The output is the system's default device at 44100 Hz,
+// 16-bit stereo with a short mixing buffer so that a cue starts right after its
+// Play. Where no device can be opened the output falls back to SDL's silent
+// "dummy" driver, which still plays in real time, so completion reports arrive
+// as with a sound card. SDL's "disk" driver is only used when the environment
+// variable SDL_AUDIODRIVER names it.
+//
+// Everything here runs on the thread that owns the players (the GUI thread).
+class AudioOutput {
+  public:
+    // Something that holds mixer resources (a loaded chunk or music) and must
+    // let go of them before the output closes.
+    class User {
+      public:
+        virtual void releaseAudio() = 0;
+
+      protected:
+        ~User() = default;
+    };
+
+    static constexpr int Frequency = 44100;
+    static constexpr int ChunkFrames = 512;
+    // Upper bound for the mixer channels handed out by `acquireChannel`.
+    static constexpr int MaxChannels = 32;
+
+    // A guard for main(): closes the output when it goes out of scope. The
+    // output itself still opens lazily.
+    AudioOutput() = default;
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // Opens the output unless it is open already. Returns whether it is open.
+    // After a failure it does not try again until `close()`.
+    static bool open();
+    // Lets every attached user release its resources, then closes the mixer
+    // and SDL's audio. A later `open()` starts afresh.
+    static void close();
+    static bool isOpen();
+
+    // The SDL audio driver in use ("pulseaudio", "alsa", "dummy", ...), empty
+    // while the output is closed.
+    static QString driverName();
+    // Whether MIDI files can be played (SDL_mixer found a MIDI synthesiser).
+    static bool midiAvailable();
+
+    // A mixer channel of the caller's own, or -1 when all are taken. Channels
+    // stay reserved across close() and open() until released.
+    static int acquireChannel();
+    static void releaseChannel(int channel);
+
+    static void attach(User* user);
+    static void detach(User* user);
+};
+
+} // namespace pelgor

@@ -1,0 +1,427 @@
+#include "sound/sdlmmcontrol.h"
+
+#include "sound/soundfiles.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QList>
+#include <QMetaObject>
+
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace pelgor {
+
+namespace {
+
+// How playback ends reach the players.
+//
+// SDL_mixer calls its "finished" callbacks on the audio thread for a natural
+// end, and on the calling thread for a halt. Every Play gets a number of its
+// own; before a channel (or the music) starts, the number of the play that
+// wants a report is published below, and it is cleared before any halt. The
+// callbacks only read it and post it to the GUI thread, where the player still
+// running that very play raises Done. A report that crosses a Stop, Close,
+// Open or new Play finds no player running its play and is dropped.
+std::array<std::atomic<quint64>, AudioOutput::MaxChannels> channelReports{};
+std::atomic<quint64> musicReport{0};
+// The music's own end: the bytes of output that hold the MIDI file up to its
+// last event (0: unknown, rely on SDL's hook), and the bytes mixed since the
+// music started.
+std::atomic<qint64> musicEndBytes{0};
+std::atomic<qint64> musicBytesMixed{0};
+
+// The players' bookkeeping, only touched on the GUI thread.
+quint64 lastPlay = 0;
+QList<SdlMMControl*> livePlayers;
+// The player whose music the mixer plays (or last played), if any.
+SdlMMControl* musicOwner = nullptr;
+
+bool isDevice(const QString& deviceType, QLatin1StringView name) {
+    return deviceType.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// Reads a MIDI file front to back; any overrun sets `ok` to false.
+class SmfReader {
+  public:
+    SmfReader(const uchar* begin, const uchar* end) : p_(begin), end_(end) {}
+
+    bool ok() const { return ok_; }
+    bool atEnd() const { return p_ >= end_; }
+    const uchar* position() const { return p_; }
+
+    quint32 byte() {
+        if (!need(1))
+            return 0;
+        return *p_++;
+    }
+    quint32 peek() const { return p_ < end_ ? *p_ : 0; }
+    quint32 bigEndian(int bytes) {
+        quint32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | byte();
+        return value;
+    }
+    quint32 varLen() {
+        quint32 value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const quint32 b = byte();
+            value = value << 7 | (b & 0x7f);
+            if ((b & 0x80) == 0)
+                return value;
+        }
+        ok_ = false; // longer than the format allows
+        return 0;
+    }
+    void skip(quint32 count) {
+        if (need(count))
+            p_ += count;
+    }
+
+  private:
+    bool need(quint32 count) {
+        if (ok_ && quint64(end_ - p_) >= count)
+            return true;
+        ok_ = false;
+        p_ = end_;
+        return false;
+    }
+
+    const uchar* p_;
+    const uchar* end_;
+    bool ok_ = true;
+};
+
+struct TempoChange {
+    quint64 tick;
+    quint32 microsPerBeat;
+};
+
+// Walks one track's events; returns the tick of its last event, or -1.
+qint64 readTrack(SmfReader track, std::vector<TempoChange>& tempi) {
+    quint64 tick = 0;
+    quint32 running = 0; // the last channel message's status
+    while (!track.atEnd()) {
+        tick += track.varLen();
+        quint32 status = running;
+        if (track.peek() & 0x80)
+            status = track.byte();
+        else if (running == 0)
+            return -1; // data without a status to continue
+        if (status < 0xf0)
+            running = status;
+        if (status == 0xff) {
+            const quint32 type = track.byte();
+            const quint32 length = track.varLen();
+            if (type == 0x51 && length >= 3) {
+                const quint32 tempo = track.bigEndian(3);
+                tempi.push_back({tick, tempo});
+                track.skip(length - 3);
+            } else {
+                track.skip(length);
+            }
+            if (type == 0x2f)
+                break;
+        } else if (status == 0xf0 || status == 0xf7) {
+            track.skip(track.varLen());
+        } else if (status >= 0xf0) {
+            return -1; // no other system messages in a file
+        } else {
+            const quint32 kind = status & 0xf0;
+            track.skip(kind == 0xc0 || kind == 0xd0 ? 1 : 2);
+        }
+        if (!track.ok())
+            return -1;
+    }
+    return track.ok() ? qint64(tick) : -1;
+}
+
+} // namespace
+
+int midiDurationMs(const QByteArray& smf) {
+    const auto* begin = reinterpret_cast<const uchar*>(smf.constData());
+    SmfReader file(begin, begin + smf.size());
+    if (!smf.startsWith("MThd"))
+        return -1;
+    file.skip(4);
+    const quint32 headerLength = file.bigEndian(4);
+    file.bigEndian(2); // format: every track runs from the start, whichever it is
+    const quint32 trackCount = file.bigEndian(2);
+    const quint32 division = file.bigEndian(2);
+    file.skip(headerLength >= 6 ? headerLength - 6 : 0);
+    if (!file.ok() || headerLength < 6 || trackCount == 0 || (division & 0x7fff) == 0)
+        return -1;
+
+    std::vector<TempoChange> tempi;
+    qint64 lastTick = 0;
+    quint32 tracksRead = 0;
+    while (tracksRead < trackCount && !file.atEnd()) {
+        const QByteArray id(reinterpret_cast<const char*>(file.position()),
+                            qMin<qsizetype>(4, smf.size() - (file.position() - begin)));
+        file.skip(4);
+        const quint32 length = file.bigEndian(4);
+        const uchar* body = file.position();
+        file.skip(length);
+        if (!file.ok())
+            return -1;
+        if (id != "MTrk")
+            continue; // chunks of unknown kinds are skipped
+        const qint64 end = readTrack(SmfReader(body, body + length), tempi);
+        if (end < 0)
+            return -1;
+        lastTick = std::max(lastTick, end);
+        ++tracksRead;
+    }
+    if (tracksRead == 0)
+        return -1;
+
+    double micros = 0;
+    if (division & 0x8000) {
+        // SMPTE time: frames a second (29 stands for 29.97) times ticks a frame.
+        const int fps = -qint8(division >> 8);
+        const double framesPerSecond = fps == 29 ? 29.97 : fps;
+        const double ticksPerSecond = framesPerSecond * (division & 0xff);
+        if (ticksPerSecond <= 0)
+            return -1;
+        micros = lastTick * 1e6 / ticksPerSecond;
+    } else {
+        std::stable_sort(
+            tempi.begin(), tempi.end(),
+            [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+        quint64 tick = 0;
+        double microsPerBeat = 500000; // 120 beats a minute until told otherwise
+        for (const TempoChange& change : tempi) {
+            if (change.tick >= quint64(lastTick))
+                break;
+            micros += double(change.tick - tick) * microsPerBeat / division;
+            tick = change.tick;
+            microsPerBeat = change.microsPerBeat;
+        }
+        micros += double(quint64(lastTick) - tick) * microsPerBeat / division;
+    }
+    return int(std::min(micros / 1000 + 0.5, double(std::numeric_limits<int>::max())));
+}
+
+SdlMMControl::SdlMMControl(QObject* parent) : MMControl(parent) {
+    livePlayers.append(this);
+    AudioOutput::attach(this);
+}
+
+SdlMMControl::~SdlMMControl() {
+    close();
+    AudioOutput::detach(this);
+    livePlayers.removeAll(this);
+    if (musicOwner == this)
+        musicOwner = nullptr;
+    AudioOutput::releaseChannel(channel_);
+}
+
+void SdlMMControl::setDeviceType(const QString& deviceType) {
+    deviceType_ = deviceType;
+}
+
+void SdlMMControl::setFileName(const QString& fileName) {
+    fileName_ = fileName;
+}
+
+void SdlMMControl::setNotify(bool notify) {
+    notify_ = notify;
+}
+
+void SdlMMControl::setFrom(int position) {
+    from_ = position;
+}
+
+void SdlMMControl::setCommand(const QString& command) {
+    if (command.compare(u"Open", Qt::CaseInsensitive) == 0)
+        open();
+    else if (command.compare(u"Close", Qt::CaseInsensitive) == 0)
+        close();
+    else if (command.compare(u"Play", Qt::CaseInsensitive) == 0)
+        play();
+    else if (command.compare(u"Stop", Qt::CaseInsensitive) == 0)
+        stop();
+}
+
+bool SdlMMControl::isOpen() const {
+    return chunk_ != nullptr || music_ != nullptr;
+}
+
+bool SdlMMControl::isPlaying() const {
+    if (!AudioOutput::isOpen())
+        return false;
+    if (chunk_ != nullptr)
+        return Mix_Playing(channel_) != 0;
+    return music_ != nullptr && musicOwner == this && Mix_PlayingMusic() != 0;
+}
+
+void SdlMMControl::open() {
+    close();
+    if (!AudioOutput::open())
+        return;
+    // Set again at every Open: the output may have been closed and reopened.
+    Mix_ChannelFinished(&SdlMMControl::onChannelFinished);
+    Mix_HookMusicFinished(&SdlMMControl::onMusicFinished);
+
+    const QByteArray path = QFile::encodeName(fileName_);
+    if (isDevice(deviceType_, sounds::WaveAudio)) {
+        if (channel_ < 0)
+            channel_ = AudioOutput::acquireChannel();
+        if (channel_ >= 0)
+            chunk_ = Mix_LoadWAV(path.constData());
+    } else if (isDevice(deviceType_, sounds::Sequencer)) {
+        music_ = Mix_LoadMUS(path.constData());
+        if (music_ != nullptr) {
+            QFile file(fileName_);
+            musicLengthMs_ = file.open(QIODevice::ReadOnly) ? midiDurationMs(file.readAll()) : -1;
+            // Once for each output: the mixer drops its effects when it closes.
+            Mix_UnregisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed);
+            Mix_RegisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed, nullptr, nullptr);
+        }
+    }
+}
+
+void SdlMMControl::close() {
+    stop();
+    freeMedia();
+}
+
+void SdlMMControl::releaseAudio() {
+    close();
+}
+
+void SdlMMControl::freeMedia() {
+    if (chunk_ != nullptr)
+        Mix_FreeChunk(chunk_);
+    if (music_ != nullptr)
+        Mix_FreeMusic(music_);
+    delete tail_;
+    chunk_ = nullptr;
+    music_ = nullptr;
+    tail_ = nullptr;
+    musicLengthMs_ = -1;
+}
+
+void SdlMMControl::play() {
+    const bool wantsReport = std::exchange(notify_, true);
+    const int from = std::exchange(from_, 0);
+    if (!isOpen())
+        return;
+
+    stop();
+    const quint64 play = ++lastPlay;
+    const quint64 report = wantsReport ? play : 0;
+
+    if (chunk_ != nullptr) {
+        Mix_Chunk* sound = chunk_;
+        if (from > 0) {
+            int frequency = 0;
+            Uint16 format = 0;
+            int channels = 0;
+            Mix_QuerySpec(&frequency, &format, &channels);
+            const qint64 frameBytes = qint64(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+            const qint64 skip =
+                qMin<qint64>(qint64(from) * frequency / 1000 * frameBytes, chunk_->alen);
+            delete tail_;
+            tail_ = new Mix_Chunk{0, chunk_->abuf + skip, static_cast<Uint32>(chunk_->alen - skip),
+                                  chunk_->volume};
+            sound = tail_;
+        }
+        channelReports[static_cast<std::size_t>(channel_)] = report;
+        reportFor_ = report;
+        if (Mix_PlayChannel(channel_, sound, 0) < 0) {
+            channelReports[static_cast<std::size_t>(channel_)] = 0;
+            reportFor_ = 0;
+        }
+        return;
+    }
+
+    // The mixer has one music stream: whoever played it before is cut off.
+    if (musicOwner != nullptr && musicOwner != this)
+        musicOwner->stop();
+    musicOwner = this;
+    musicEndBytes = 0;
+    musicBytesMixed = 0;
+    musicReport = report;
+    reportFor_ = report;
+    if (Mix_PlayMusic(music_, 0) < 0) {
+        musicReport = 0;
+        reportFor_ = 0;
+        musicOwner = nullptr;
+        return;
+    }
+    // Armed after the start: counting begins at the latest one buffer late,
+    // never early.
+    if (musicLengthMs_ > 0) {
+        int frequency = 0;
+        Uint16 format = 0;
+        int channels = 0;
+        Mix_QuerySpec(&frequency, &format, &channels);
+        const qint64 frameBytes = qint64(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+        musicEndBytes = qint64(musicLengthMs_) * frequency / 1000 * frameBytes;
+    }
+}
+
+void SdlMMControl::stop() {
+    reportFor_ = 0;
+    if (!AudioOutput::isOpen())
+        return;
+    if (channel_ >= 0) {
+        channelReports[static_cast<std::size_t>(channel_)] = 0;
+        Mix_HaltChannel(channel_);
+    }
+    if (musicOwner == this) {
+        musicReport = 0;
+        musicEndBytes = 0;
+        Mix_HaltMusic();
+        musicOwner = nullptr;
+    }
+}
+
+void SdlMMControl::onChannelFinished(int channel) {
+    // Audio thread, or inside a halt: read the published play and pass it on.
+    if (channel < 0 || channel >= AudioOutput::MaxChannels)
+        return;
+    postReport(channelReports[static_cast<std::size_t>(channel)].load());
+}
+
+void SdlMMControl::onMusicFinished() {
+    postReport(musicReport.load());
+}
+
+void SdlMMControl::onMusicMixed(int, void*, int bytes, void*) {
+    // Audio thread, after each mixed buffer: has the music reached its end?
+    const qint64 end = musicEndBytes.load();
+    if (end == 0)
+        return;
+    const qint64 before = musicBytesMixed.fetch_add(bytes);
+    if (before < end && before + bytes >= end)
+        postReport(musicReport.load());
+}
+
+void SdlMMControl::postReport(quint64 play) {
+    if (play == 0)
+        return;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [play] { deliverReport(play); }, Qt::QueuedConnection);
+}
+
+void SdlMMControl::deliverReport(quint64 play) {
+    for (SdlMMControl* player : std::as_const(livePlayers)) {
+        if (player->reportFor_ != play)
+            continue;
+        player->reportFor_ = 0;
+        // The handler may issue commands or delete the player: touch nothing after.
+        emit player->Done(1);
+        return;
+    }
+}
+
+} // namespace pelgor

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "sound/audiooutput.h"
+#include "sound/mmcontrol.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct Mix_Chunk;
+struct _Mix_Music;
+
+namespace pelgor {
+
+// The length of a Standard MIDI File up to its last event, in milliseconds,
+// following its tempo changes; -1 when the data is not a readable MIDI file.
+int midiDurationMs(const QByteArray& smf);
+
+// A player on SDL2_mixer. "WaveAudio" players load a WAV file and play it on a
+// mixer channel of their own, so effects and the splash sound can overlap;
+// a "Sequencer" player loads a MIDI file as the mixer's music, rendered by
+// FluidSynth. The mixer has only one music stream: a Sequencer Play ends the
+// music of any other Sequencer player, silently.
+//
+// A Play that runs to its natural end and asked for a report raises Done(1)
+// through the event loop. Stop, Close, Open and a new Play end the current
+// playback without a report. A file that cannot be opened leaves the player
+// with nothing open: Play then does nothing. Destroying a player closes it.
+//
+// FluidSynth keeps a MIDI file "playing" until the last voice has died away,
+// seconds of near silence after the last note. The music counts as finished
+// once the output has mixed the file's length; the tail rings on until the
+// next command.
+//
+// Notify and From hold for the next Play only: after each Play the player asks
+// for a report again and starts at the beginning. From is in milliseconds; the
+// music always starts at the beginning.
+//
+// Players live on the GUI thread; the output opens at the first Open.
+class SdlMMControl final : public MMControl, private AudioOutput::User {
+    Q_OBJECT
+  public:
+    explicit SdlMMControl(QObject* parent = nullptr);
+    ~SdlMMControl() override;
+
+    void setDeviceType(const QString& deviceType) override;
+    void setFileName(const QString& fileName) override;
+    void setNotify(bool notify) override;
+    void setFrom(int position) override;
+    void setCommand(const QString& command) override;
+
+    QString deviceType() const { return deviceType_; }
+    QString fileName() const { return fileName_; }
+    // Whether the next Play asks for a report.
+    bool notify() const { return notify_; }
+    // Where the next Play starts, in milliseconds.
+    int from() const { return from_; }
+    // Whether a file is loaded.
+    bool isOpen() const;
+    // Whether this player's sound is being mixed right now.
+    bool isPlaying() const;
+
+  private:
+    void open();
+    void close();
+    void play();
+    void stop();
+    void freeMedia();
+    void releaseAudio() override;
+
+    static void onChannelFinished(int channel);
+    static void onMusicFinished();
+    static void onMusicMixed(int channel, void* stream, int bytes, void* data);
+    static void postReport(quint64 play);
+    static void deliverReport(quint64 play);
+
+    QString deviceType_;
+    QString fileName_;
+    bool notify_ = true;
+    int from_ = 0;
+
+    Mix_Chunk* chunk_ = nullptr;
+    // The part of chunk_ from a Play's start position on, when that is not 0.
+    Mix_Chunk* tail_ = nullptr;
+    _Mix_Music* music_ = nullptr;
+    int channel_ = -1;
+    // The loaded MIDI file's length, -1 when unknown.
+    int musicLengthMs_ = -1;
+    // The play whose natural end raises Done(1); 0 when none does.
+    quint64 reportFor_ = 0;
+};
+
+} // namespace pelgor

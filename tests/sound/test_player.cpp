@@ -1,0 +1,706 @@
+// The SDL2_mixer players, driven as the game drives them. Built twice: plain,
+// on SDL's silent "dummy" output (real-time playback, no sound card needed),
+// and with PELGOR_DISK_OUTPUT, on SDL's "disk" output, to check what was
+// really rendered.
+
+#include "sound/audiooutput.h"
+#include "sound/sdlmmcontrol.h"
+#include "sound/soundfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <numbers>
+#include <ostream>
+
+namespace pelgor {
+namespace {
+
+constexpr int Rate = 44100;
+constexpr int ReportTimeoutMs = 10000;
+constexpr int CueMs = 200;
+constexpr int LongCueMs = 500;
+
+// ---------------------------------------------------------------- fixtures
+
+void putLE16(QByteArray& out, quint16 v) {
+    out.append(char(v & 0xff)).append(char(v >> 8));
+}
+
+void putLE32(QByteArray& out, quint32 v) {
+    putLE16(out, quint16(v & 0xffff));
+    putLE16(out, quint16(v >> 16));
+}
+
+void putBE16(QByteArray& out, quint16 v) {
+    out.append(char(v >> 8)).append(char(v & 0xff));
+}
+
+void putBE32(QByteArray& out, quint32 v) {
+    putBE16(out, quint16(v >> 16));
+    putBE16(out, quint16(v & 0xffff));
+}
+
+// A mono 16-bit PCM WAV file holding a sine at half of full scale.
+QByteArray sineWav(int milliseconds, double hertz) {
+    const int frames = Rate * milliseconds / 1000;
+    QByteArray data;
+    for (int i = 0; i < frames; ++i) {
+        const double v = 0.5 * std::sin(2 * std::numbers::pi * hertz * i / Rate);
+        putLE16(data, quint16(qint16(std::lround(v * 32767))));
+    }
+    QByteArray wav("RIFF");
+    putLE32(wav, quint32(36 + data.size()));
+    wav.append("WAVEfmt ");
+    putLE32(wav, 16);
+    putLE16(wav, 1);        // PCM
+    putLE16(wav, 1);        // mono
+    putLE32(wav, Rate);     // frames per second
+    putLE32(wav, Rate * 2); // bytes per second
+    putLE16(wav, 2);        // bytes per frame
+    putLE16(wav, 16);       // bits per sample
+    wav.append("data");
+    putLE32(wav, quint32(data.size()));
+    return wav + data;
+}
+
+void putVarLen(QByteArray& out, quint32 v) {
+    QByteArray bytes(1, char(v & 0x7f));
+    while ((v >>= 7) != 0)
+        bytes.prepend(char(0x80 | (v & 0x7f)));
+    out.append(bytes);
+}
+
+// One MIDI event: its delta time in ticks, then its bytes.
+QByteArray event(quint32 delta, std::initializer_list<int> bytes) {
+    QByteArray out;
+    putVarLen(out, delta);
+    for (int b : bytes)
+        out.append(char(b));
+    return out;
+}
+
+QByteArray tempoEvent(quint32 delta, quint32 microsPerBeat) {
+    return event(delta, {0xff, 0x51, 0x03, int(microsPerBeat >> 16), int(microsPerBeat >> 8 & 0xff),
+                         int(microsPerBeat & 0xff)});
+}
+
+QByteArray endOfTrack(quint32 delta = 0) {
+    return event(delta, {0xff, 0x2f, 0x00});
+}
+
+// A Standard MIDI File of `tracks` (each the concatenated events).
+QByteArray midiFile(quint16 division, const QList<QByteArray>& tracks) {
+    QByteArray midi("MThd");
+    putBE32(midi, 6);
+    putBE16(midi, tracks.size() > 1 ? 1 : 0);
+    putBE16(midi, quint16(tracks.size()));
+    putBE16(midi, division);
+    for (const QByteArray& track : tracks) {
+        midi.append("MTrk");
+        putBE32(midi, quint32(track.size()));
+        midi.append(track);
+    }
+    return midi;
+}
+
+// At 120 beats a minute, a piano playing C, E and G for an eighth note each.
+constexpr int MidiMs = 750;
+
+QByteArray tuneMidi() {
+    QByteArray track = tempoEvent(0, 500000) + event(0, {0xc0, 0x00});
+    for (const int note : {0x3c, 0x40, 0x43})
+        track += event(0, {0x90, note, 0x64}) + event(240, {0x80, note, 0x40});
+    return midiFile(480, {track + endOfTrack()});
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// ----------------------------------------------------------- event helpers
+
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until `done` holds or `timeoutMs` passed.
+bool runUntil(const std::function<bool()>& done, int timeoutMs = ReportTimeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.hasExpired(timeoutMs))
+            return false;
+        runFor(5);
+    }
+    return true;
+}
+
+// Every Done a player raises, with the time it arrived.
+class ReportLog : public QObject {
+  public:
+    explicit ReportLog(MMControl& player) {
+        clock.start();
+        connect(&player, &MMControl::Done, this, [this](int code) {
+            codes.append(code);
+            arrivedMs.append(clock.elapsed());
+        });
+    }
+
+    qsizetype count() const { return codes.size(); }
+
+    QElapsedTimer clock; // started with the log; restart it at the Play of interest
+    QList<int> codes;
+    QList<qint64> arrivedMs;
+};
+
+class SoundFiles : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(dir->isValid());
+        ASSERT_TRUE(writeFile(path("cue.wav"), sineWav(CueMs, 440)));
+        ASSERT_TRUE(writeFile(path("long.wav"), sineWav(LongCueMs, 330)));
+        ASSERT_TRUE(writeFile(path("tune.mid"), tuneMidi()));
+        ASSERT_TRUE(writeFile(path("notes.txt"), "not a sound\n"));
+    }
+
+    static void TearDownTestSuite() { dir.reset(); }
+
+    static QString path(const QString& name) { return dir->filePath(name); }
+
+    // A player with `file` opened for `deviceType`.
+    static std::unique_ptr<SdlMMControl> openPlayer(QLatin1StringView deviceType,
+                                                    const QString& file) {
+        auto player = std::make_unique<SdlMMControl>();
+        player->setDeviceType(deviceType);
+        player->setFileName(path(file));
+        player->setCommand(QStringLiteral("Open"));
+        return player;
+    }
+
+    static void play(SdlMMControl& player, bool notify = true) {
+        player.setNotify(notify);
+        player.setFrom(0);
+        player.setCommand(QStringLiteral("Play"));
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> dir;
+};
+
+#ifndef PELGOR_DISK_OUTPUT
+
+// ------------------------------------------------------------ the output
+
+TEST(AudioOutputTest, HonoursTheDriverTheEnvironmentNames) {
+    ASSERT_TRUE(AudioOutput::open());
+    EXPECT_TRUE(AudioOutput::isOpen());
+    EXPECT_EQ(AudioOutput::driverName(), QStringLiteral("dummy"));
+}
+
+TEST(AudioOutputTest, NeverFallsBackToTheDiskDriverByItself) {
+    QTemporaryDir workDir;
+    ASSERT_TRUE(workDir.isValid());
+    const QString previousDir = QDir::currentPath();
+    const QByteArray previousDriver = qgetenv("SDL_AUDIODRIVER");
+
+    AudioOutput::close();
+    qunsetenv("SDL_AUDIODRIVER");
+    ASSERT_TRUE(QDir::setCurrent(workDir.path()));
+    const bool opened = AudioOutput::open();
+    const QString driver = AudioOutput::driverName();
+    AudioOutput::close();
+    QDir::setCurrent(previousDir);
+    qputenv("SDL_AUDIODRIVER", previousDriver);
+
+    // Without a sound card (as in CI) this is "dummy"; with one, a real driver.
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(driver.isEmpty());
+    EXPECT_NE(driver, QStringLiteral("disk"));
+    EXPECT_TRUE(QDir(workDir.path()).isEmpty()) << "something wrote into the current folder";
+}
+
+// --------------------------------------------------------- wave players
+
+using WavePlayerTest = SoundFiles;
+
+TEST_F(WavePlayerTest, CueThatPlaysToItsEndReportsCompletedOnce) {
+    auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    ASSERT_TRUE(player->isOpen());
+    ReportLog log(*player);
+
+    log.clock.restart();
+    play(*player);
+    EXPECT_TRUE(player->isPlaying());
+    ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
+    EXPECT_EQ(log.codes, QList<int>{1});
+    // The mixer may finish a buffer ahead of the device, never a cue's length.
+    EXPECT_GE(log.arrivedMs.first(), CueMs - 50);
+    EXPECT_FALSE(player->isPlaying());
+
+    runFor(CueMs + 200);
+    EXPECT_EQ(log.codes, QList<int>{1}) << "reported more than once";
+}
+
+TEST_F(WavePlayerTest, ReportWaitsForTheEventLoop) {
+    auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    ReportLog log(*player);
+
+    play(*player);
+    // Long past the cue's end, but without the event loop: nothing may arrive.
+    QThread::msleep(CueMs + 400);
+    EXPECT_EQ(log.count(), 0);
+    ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
+    EXPECT_EQ(log.codes, QList<int>{1});
+}
+
+TEST_F(WavePlayerTest, HandlerCanPlayAgainFromTheReport) {
+    // As the music does: each report restarts the player from inside Done.
+    auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    int reports = 0;
+    int depth = 0;
+    int deepest = 0;
+    QObject::connect(player.get(), &MMControl::Done, player.get(), [&](int) {
+        deepest = std::max(deepest, ++depth);
+        if (++reports < 3)
+            play(*player);
+        --depth;
+    });
+
+    play(*player);
+    ASSERT_TRUE(runUntil([&] { return reports >= 3; }));
+    EXPECT_EQ(deepest, 1) << "a report was raised inside the handler's own Play";
+    runFor(CueMs + 200);
+    EXPECT_EQ(reports, 3);
+}
+
+// How a Play with a report wanted (or not) ends after something else happens
+// to the player while it plays.
+struct Ending {
+    const char* name;
+    bool firstNotify;                        // Notify for the first Play
+    std::function<void(SdlMMControl&)> then; // issued 100 ms into the cue
+    bool playingAfter;                       // whether sound plays right after `then`
+    int reports;                             // Done(1) reports expected in all
+    int notBeforeMs = 0;                     // the earliest report, after `then`
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+void command(SdlMMControl& player, const char* what) {
+    player.setCommand(QString::fromLatin1(what));
+}
+
+// Sleeps past the long cue's end without running the event loop, so its
+// report is already on its way when the next command is issued.
+void missTheEnd(SdlMMControl&) {
+    QThread::msleep(LongCueMs + 400);
+}
+
+const Ending endings[] = {
+    {"Stop", true, [](SdlMMControl& p) { command(p, "Stop"); }, false, 0},
+    {"Close", true, [](SdlMMControl& p) { command(p, "Close"); }, false, 0},
+    {"OpenAgain", true, [](SdlMMControl& p) { command(p, "Open"); }, false, 0},
+    {"PlayAgainWithoutReport", true,
+     [](SdlMMControl& p) {
+         p.setNotify(false);
+         command(p, "Play");
+     },
+     true, 0},
+    {"PlayAgainWithReport", true, [](SdlMMControl& p) { command(p, "Play"); }, true, 1,
+     LongCueMs - 50},
+    {"UnknownCommandIsIgnored", true, [](SdlMMControl& p) { command(p, "Pause"); }, true, 1,
+     LongCueMs - 100 - 50},
+    {"PlayedWithoutReport", false, [](SdlMMControl&) {}, true, 0},
+    {"NextPlayAsksForAReportAgain", false, [](SdlMMControl& p) { command(p, "Play"); }, true, 1,
+     LongCueMs - 50},
+    {"StopAfterTheEndBeforeTheReport", true,
+     [](SdlMMControl& p) {
+         missTheEnd(p);
+         command(p, "Stop");
+     },
+     false, 0},
+    {"CloseAfterTheEndBeforeTheReport", true,
+     [](SdlMMControl& p) {
+         missTheEnd(p);
+         command(p, "Close");
+     },
+     false, 0},
+    {"PlayAfterTheEndBeforeTheReport", true,
+     [](SdlMMControl& p) {
+         missTheEnd(p);
+         command(p, "Play");
+     },
+     true, 1, LongCueMs - 50},
+};
+
+class PlaybackEndingTest : public SoundFiles, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(PlaybackEndingTest, ReportsOnlyAnUninterruptedPlayThatAskedForIt) {
+    const Ending& ending = GetParam();
+    auto player = openPlayer(sounds::WaveAudio, QStringLiteral("long.wav"));
+    ASSERT_TRUE(player->isOpen());
+    ReportLog log(*player);
+
+    play(*player, ending.firstNotify);
+    runFor(100);
+    ending.then(*player);
+    log.clock.restart();
+    EXPECT_EQ(player->isPlaying(), ending.playingAfter);
+
+    if (ending.reports > 0) {
+        EXPECT_TRUE(runUntil([&] { return log.count() >= ending.reports; }));
+        // Not a stray report of the interrupted play.
+        EXPECT_GE(log.arrivedMs.value(0), ending.notBeforeMs);
+    }
+    // Whatever plays now ends within a cue's length: wait past that.
+    runFor(LongCueMs + 300);
+    EXPECT_EQ(log.codes, QList<int>(ending.reports, 1));
+    EXPECT_FALSE(player->isPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, PlaybackEndingTest, ::testing::ValuesIn(endings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Players with nothing they can play: silence, no report, no crash.
+struct NothingToPlay {
+    const char* name;
+    QLatin1StringView deviceType;
+    const char* file; // nullptr: never opened
+    bool closeFirst;
+};
+
+const NothingToPlay nothingToPlay[] = {
+    {"MissingWave", sounds::WaveAudio, "missing.wav", false},
+    {"NotASoundFile", sounds::WaveAudio, "notes.txt", false},
+    {"MissingMidi", sounds::Sequencer, "missing.mid", false},
+    {"UnknownDeviceType", QLatin1StringView("CDAudio"), "cue.wav", false},
+    {"NeverOpened", sounds::WaveAudio, nullptr, false},
+    {"ClosedBeforePlay", sounds::WaveAudio, "cue.wav", true},
+};
+
+TEST_F(WavePlayerTest, PlayWithNothingOpenIsSilent) {
+    // All at once: one wait covers them all.
+    std::vector<std::unique_ptr<SdlMMControl>> players;
+    std::vector<std::unique_ptr<ReportLog>> logs;
+    for (const NothingToPlay& c : nothingToPlay) {
+        SCOPED_TRACE(c.name);
+        auto player = c.file ? openPlayer(c.deviceType, QString::fromLatin1(c.file))
+                             : std::make_unique<SdlMMControl>();
+        if (c.closeFirst)
+            command(*player, "Close");
+        EXPECT_FALSE(player->isOpen());
+        command(*player, "Stop"); // nothing plays: does nothing
+        logs.push_back(std::make_unique<ReportLog>(*player));
+        play(*player);
+        EXPECT_FALSE(player->isPlaying());
+        players.push_back(std::move(player));
+    }
+    runFor(CueMs + 300);
+    for (std::size_t i = 0; i < players.size(); ++i)
+        EXPECT_EQ(logs[i]->count(), 0) << nothingToPlay[i].name;
+}
+
+TEST_F(WavePlayerTest, PlayersOverlapWithoutDisturbingEachOther) {
+    auto effects = openPlayer(sounds::WaveAudio, QStringLiteral("long.wav"));
+    auto splash = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    ReportLog effectsLog(*effects);
+    ReportLog splashLog(*splash);
+
+    play(*effects);
+    play(*splash);
+    EXPECT_TRUE(effects->isPlaying());
+    EXPECT_TRUE(splash->isPlaying());
+    command(*effects, "Stop");
+    EXPECT_FALSE(effects->isPlaying());
+    EXPECT_TRUE(splash->isPlaying());
+
+    ASSERT_TRUE(runUntil([&] { return splashLog.count() > 0; }));
+    runFor(LongCueMs + 300);
+    EXPECT_EQ(splashLog.codes, QList<int>{1});
+    EXPECT_EQ(effectsLog.count(), 0);
+}
+
+TEST_F(WavePlayerTest, ReportOfADestroyedPlayerReachesNoOtherPlayer) {
+    auto first = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    play(*first);
+    QThread::msleep(CueMs + 400); // its report is on its way
+    first.reset();
+
+    // Likely at the same address and on the same channel as the first one.
+    auto second = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    ReportLog log(*second);
+    play(*second, false);
+    runFor(CueMs + 300);
+    EXPECT_EQ(log.count(), 0);
+}
+
+// ------------------------------------------------------ MIDI file length
+
+TEST(MidiDurationTest, FollowsTheTempoUpToTheLastEvent) {
+    const QByteArray note = event(0, {0x90, 0x3c, 0x64});
+    const struct {
+        const char* name;
+        QByteArray file;
+        int ms;
+    } cases[] = {
+        {"DefaultTempoIs120Bpm", midiFile(480, {note + event(960, {0x80, 0x3c, 0}) + endOfTrack()}),
+         1000},
+        {"TempoAtTheStart",
+         midiFile(480,
+                  {tempoEvent(0, 1000000) + note + event(960, {0x80, 0x3c, 0}) + endOfTrack()}),
+         2000},
+        {"TempoChangeHalfway",
+         midiFile(480,
+                  {note + tempoEvent(480, 250000) + event(480, {0x80, 0x3c, 0}) + endOfTrack()}),
+         750},
+        {"EndMarkerDelayCounts",
+         midiFile(480, {note + event(480, {0x80, 0x3c, 0}) + endOfTrack(480)}), 1000},
+        {"TempoTrackBesideALongerTrack",
+         midiFile(480, {tempoEvent(0, 1000000) + tempoEvent(480, 500000) + endOfTrack(),
+                        note + event(960, {0x80, 0x3c, 0}) + endOfTrack()}),
+         1500},
+        {"RunningStatusAcrossTextAndSysex",
+         midiFile(480, {note + event(240, {0x3c, 0x00}) + event(0, {0xff, 0x01, 0x02, 'h', 'i'}) +
+                        event(0, {0xf0, 0x03, 0x7e, 0x7f, 0xf7}) + event(240, {0x40, 0x64}) +
+                        event(480, {0x40, 0x00}) + endOfTrack()}),
+         1000},
+        {"SmpteDivision",
+         midiFile(0xe728 /* 25 fps, 40 ticks a frame */,
+                  {note + event(500, {0x80, 0x3c, 0}) + endOfTrack()}),
+         500},
+        {"NotMidi", sineWav(10, 440), -1},
+        {"DataBeforeAnyStatus", midiFile(480, {event(0, {0x3c, 0x64}) + endOfTrack()}), -1},
+        {"TruncatedTrack", midiFile(480, {note + endOfTrack()}).chopped(2), -1},
+        {"NoTrack", midiFile(480, {note + endOfTrack()}).left(14), -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(midiDurationMs(c.file), c.ms) << c.name;
+}
+
+// ------------------------------------------------------ the music player
+
+class SequencerTest : public SoundFiles {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(AudioOutput::open());
+        if (!AudioOutput::midiAvailable())
+            GTEST_SKIP() << "SDL_mixer has no MIDI synthesiser on this machine";
+    }
+};
+
+TEST_F(SequencerTest, MidiPlaysToItsEndAndReports) {
+    auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
+    ASSERT_TRUE(music->isOpen());
+    ReportLog log(*music);
+
+    log.clock.restart();
+    play(*music);
+    EXPECT_TRUE(music->isPlaying());
+    ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
+    EXPECT_EQ(log.codes, QList<int>{1});
+    EXPECT_GE(log.arrivedMs.first(), MidiMs - 100);
+    // The synthesiser's tail may still ring; Stop ends it.
+    command(*music, "Stop");
+    EXPECT_FALSE(music->isPlaying());
+}
+
+TEST_F(SequencerTest, MusicRestartsFromItsReport) {
+    // As the race does: the music starts over each time it reports its end.
+    auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
+    int reports = 0;
+    bool playingAgain = true;
+    QObject::connect(music.get(), &MMControl::Done, music.get(), [&](int) {
+        if (++reports < 3) {
+            play(*music);
+            playingAgain = playingAgain && music->isPlaying();
+        }
+    });
+
+    play(*music);
+    ASSERT_TRUE(runUntil([&] { return reports >= 3; }));
+    EXPECT_TRUE(playingAgain);
+    command(*music, "Stop");
+}
+
+TEST_F(SequencerTest, StoppedMusicDoesNotReport) {
+    auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
+    ReportLog log(*music);
+
+    play(*music);
+    runFor(100);
+    command(*music, "Stop");
+    EXPECT_FALSE(music->isPlaying());
+    runFor(MidiMs + 300);
+    EXPECT_EQ(log.count(), 0);
+}
+
+TEST_F(SequencerTest, MusicPlaysAlongWithACue) {
+    auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
+    auto effects = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    ReportLog musicLog(*music);
+    ReportLog effectsLog(*effects);
+
+    play(*music);
+    play(*effects);
+    EXPECT_TRUE(music->isPlaying());
+    EXPECT_TRUE(effects->isPlaying());
+    ASSERT_TRUE(runUntil([&] { return musicLog.count() > 0 && effectsLog.count() > 0; }));
+    EXPECT_EQ(musicLog.codes, QList<int>{1});
+    EXPECT_EQ(effectsLog.codes, QList<int>{1});
+}
+
+TEST_F(SequencerTest, SecondSequencerTakesTheMusicOverSilently) {
+    auto first = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
+    auto second = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
+    ReportLog firstLog(*first);
+    ReportLog secondLog(*second);
+
+    play(*first);
+    play(*second);
+    EXPECT_FALSE(first->isPlaying());
+    // A Stop of the player that lost the music leaves the new music alone.
+    command(*first, "Stop");
+    EXPECT_TRUE(second->isPlaying());
+
+    ASSERT_TRUE(runUntil([&] { return secondLog.count() > 0; }));
+    runFor(300);
+    EXPECT_EQ(secondLog.codes, QList<int>{1});
+    EXPECT_EQ(firstLog.count(), 0);
+}
+
+#else // PELGOR_DISK_OUTPUT
+
+// ----------------------------------------------- rendered to SDL's disk file
+
+// What the output wrote: 16-bit stereo frames at 44100 Hz.
+struct Rendering {
+    qint64 loudFrames = 0; // frames with a sample above the noise floor
+    int peak = 0;
+    int risingZeroCrossings = 0;
+};
+
+Rendering readRendering(const QString& rawFile) {
+    QFile file(rawFile);
+    Rendering r;
+    if (!file.open(QIODevice::ReadOnly))
+        return r;
+    const QByteArray bytes = file.readAll();
+    const auto* samples = reinterpret_cast<const qint16*>(bytes.constData());
+    const qsizetype frames = bytes.size() / 4;
+    qint16 previousLeft = 0;
+    for (qsizetype i = 0; i < frames; ++i) {
+        const int left = qFromLittleEndian(samples[2 * i]);
+        const int right = qFromLittleEndian(samples[2 * i + 1]);
+        const int loudest = std::max(std::abs(left), std::abs(right));
+        r.peak = std::max(r.peak, loudest);
+        if (loudest > 100)
+            ++r.loudFrames;
+        if (previousLeft < 0 && left >= 0)
+            ++r.risingZeroCrossings;
+        previousLeft = qint16(left);
+    }
+    return r;
+}
+
+class DiskOutputTest : public SoundFiles {
+  protected:
+    // Points the disk output at a fresh file; the next Open opens the output.
+    QString renderTo(const char* name) {
+        AudioOutput::close();
+        const QString raw = path(QString::fromLatin1(name));
+        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(raw));
+        return raw;
+    }
+
+    void TearDown() override { AudioOutput::close(); }
+};
+
+struct CueStart {
+    const char* name;
+    int fromMs;
+};
+
+class RenderedCueTest : public DiskOutputTest, public ::testing::WithParamInterface<CueStart> {};
+
+TEST_P(RenderedCueTest, CueReachesTheOutputFromItsStartPosition) {
+    const CueStart& start = GetParam();
+    const QString raw = renderTo(start.name);
+    auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    ASSERT_EQ(AudioOutput::driverName(), QStringLiteral("disk"));
+    ReportLog log(*player);
+
+    player->setFrom(start.fromMs);
+    player->setCommand(QStringLiteral("Play"));
+    ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
+    AudioOutput::close();
+
+    const Rendering r = readRendering(raw);
+    const int ms = CueMs - start.fromMs;
+    // A 440 Hz sine at half scale, for the part of the cue after its start.
+    EXPECT_NEAR(double(r.loudFrames), ms * Rate / 1000.0, ms * Rate / 1000.0 * 0.05);
+    EXPECT_NEAR(r.peak, 16384, 1000);
+    EXPECT_NEAR(r.risingZeroCrossings, 440 * ms / 1000, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, RenderedCueTest,
+                         ::testing::Values(CueStart{"FromTheBeginning", 0},
+                                           CueStart{"FromTheMiddle", CueMs / 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DiskOutputTest, MidiMusicIsSynthesised) {
+    const QString raw = renderTo("music.raw");
+    auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
+    if (!AudioOutput::midiAvailable())
+        GTEST_SKIP() << "SDL_mixer has no MIDI synthesiser on this machine";
+    ASSERT_TRUE(music->isOpen());
+    ReportLog log(*music);
+
+    play(*music);
+    ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
+    AudioOutput::close();
+
+    // Three piano notes: well over a tenth of a second of clear sound.
+    const Rendering r = readRendering(raw);
+    EXPECT_GT(r.loudFrames, Rate / 10);
+    EXPECT_GT(r.peak, 1000);
+}
+
+#endif // PELGOR_DISK_OUTPUT
+
+} // namespace
+} // namespace pelgor
+
+int main(int argc, char** argv) {
+    // Chosen before the output opens; the disk variant names its files per test.
+#ifdef PELGOR_DISK_OUTPUT
+    qputenv("SDL_AUDIODRIVER", "disk");
+#else
+    qputenv("SDL_AUDIODRIVER", "dummy");
+#endif
+    QCoreApplication app(argc, argv);
+    pelgor::AudioOutput output;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
