@@ -1,0 +1,1 @@
+# Installing the game as a desktop application, and its Debian package.
