@@ -1,26 +1,24 @@
 #include "race/pictures.h"
 
-#include <QString>
+#include "pictures/picturefiles.h"
 
 namespace pelgor::pictures {
 
 QImage runner(int index) {
-    return QImage(QStringLiteral(":/pictures/runner%1.xpm").arg(index, 2, 10, QLatin1Char('0')));
+    return QImage(picturefiles::runnerSprite(index));
 }
 
 QImage pad(Direction direction, int index) {
-    const auto name = direction == Direction::Clockwise
-                          ? QStringLiteral(":/pictures/clockwise%1.xpm")
-                          : QStringLiteral(":/pictures/anticlock%1.xpm");
-    return QImage(name.arg(index));
+    return QImage(direction == Direction::Clockwise ? picturefiles::clockwise(index)
+                                                    : picturefiles::anticlock(index));
 }
 
 QImage icon() {
-    return QImage(QStringLiteral(":/pictures/icon.xpm"));
+    return QImage(picturefiles::icon());
 }
 
 QImage logo() {
-    return QImage(QStringLiteral(":/pictures/logo.png"));
+    return QImage(picturefiles::logo());
 }
 
 } // namespace pelgor::pictures

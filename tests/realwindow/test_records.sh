@@ -68,7 +68,7 @@ sleep 0.3
 xdotool key c
 box=$(find_window "Pelgor")
 copied=$(xclip -o -selection clipboard)
-expected="(1): $(awk -v t="$time" 'BEGIN { printf "%.3f", t }' | sed 's/0*$//; s/\.$//')"
+expected="(1): $(awk -v t="$time" 'BEGIN { printf "%.3f", t }' | sed 's/0*$//; s/\.$//; s/^0\././')"
 [ "$copied" = "$expected" ] || fail "clipboard holds '$copied', expected '$expected'"
 press_in "$box" Return
 echo "clipboard OK: $copied"
