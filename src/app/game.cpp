@@ -4,11 +4,13 @@
 #include "commands/menucommands.h"
 #include "race/form1.h"
 #include "windows/about.h"
+#include "windows/helpviewer.h"
 #include "windows/tamsel.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace pelgor {
 
@@ -21,6 +23,11 @@ void Game::load() {
     program_.AudioOn = true;
     form_ = std::make_unique<Form1>(program_, effects_, music_);
     dialogs_.setParent(form_.get());
+    help_ = new HelpViewer(form_.get());
+    help_->onError = [this](const QString& text) {
+        dialogs_.message(text, Dialogs::Buttons::Ok, Dialogs::Icon::Critical,
+                         QStringLiteral("Pelgor"));
+    };
 
     // Step 2: AppDir is set by the caller; the data file is named from it.
     Records::Hooks hooks;
@@ -34,6 +41,7 @@ void Game::load() {
         clipboard->setText(text);
     };
     hooks.currentValues = [this] { return currentValues(); };
+    hooks.helpQuit = [this] { help_->quit(helpFile()); };
     hooks.endProgram = options_.endProgram;
     records_ = std::make_unique<Records>(program_, dialogs_, effects_, music_, std::move(hooks));
     form_->race().HighScoreCheck = [this] {
@@ -53,6 +61,8 @@ void Game::load() {
     commandHooks.HighScoreDisp = [this] { records_->HighScoreDisp(); };
     commandHooks.copyToClipboard = [this] { records_->copyToClipboard(); };
     commandHooks.ExitProcess = [this] { records_->ExitProcess(); };
+    commandHooks.helpContents = [this] { help_->contents(helpFile()); };
+    commandHooks.helpFinder = [this] { help_->finder(helpFile()); };
     commandHooks.about = [this] { About::run(form_.get()); };
     commands_ = new MenuCommands(*form_, program_, std::move(commandHooks));
 
@@ -62,11 +72,12 @@ void Game::load() {
         Tamsel::run(program_, splashPlayer);
     }
 
-    // Step 8: the music, opened but not played.
+    // Step 8: the music, opened but not played. The synthesiser's first load
+    // takes longer than a window may keep a player waiting, so it runs just
+    // after the window has appeared; the music is only needed at GO.
     backgroundMusic_ = std::make_unique<BackgroundMusic>(program_, music_, dialogs_);
-    backgroundMusic_->open();
-
     form_->show();
+    QTimer::singleShot(0, form_.get(), [this] { backgroundMusic_->open(); });
 }
 
 void Game::readDataFile() {
@@ -110,6 +121,11 @@ void Game::menusAfterReading() {
         form_->M_ClipBoard->setVisible(false);
     }
     form_->setCharacter(form_->CharacterNumber());
+}
+
+// The help file, named from the application folder like every other file.
+QString Game::helpFile() const {
+    return program_.AppDir + QStringLiteral("Pelgor.hlp");
 }
 
 DataFileValues Game::currentValues() const {

@@ -11,6 +11,7 @@
 namespace pelgor {
 
 class Form1;
+class HelpViewer;
 class MenuCommands;
 struct Program;
 
@@ -38,6 +39,7 @@ class Game {
     void readDataFile();      // step 5
     void menusAfterReading(); // step 6
     DataFileValues currentValues() const;
+    QString helpFile() const;
 
     Program& program_;
     Options options_;
@@ -47,7 +49,8 @@ class Game {
     std::unique_ptr<Form1> form_;
     std::unique_ptr<Records> records_;
     std::unique_ptr<BackgroundMusic> backgroundMusic_;
-    MenuCommands* commands_ = nullptr;
+    HelpViewer* help_ = nullptr;     // owned by the main window
+    MenuCommands* commands_ = nullptr; // owned by the main window
 };
 
 } // namespace pelgor

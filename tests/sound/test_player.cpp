@@ -687,6 +687,28 @@ TEST_F(DiskOutputTest, MidiMusicIsSynthesised) {
     EXPECT_GT(r.peak, 1000);
 }
 
+// The game's own tune, as built into the application folder.
+TEST_F(DiskOutputTest, GameMusicIsSynthesised) {
+    const QString raw = renderTo("game-music.raw");
+    SdlMMControl music;
+    music.setDeviceType(sounds::Sequencer);
+    music.setFileName(QStringLiteral(PELGOR_APP_DIR "/") + sounds::Music);
+    music.setCommand(QStringLiteral("Open"));
+    if (!AudioOutput::midiAvailable())
+        GTEST_SKIP() << "SDL_mixer has no MIDI synthesiser on this machine";
+    ASSERT_TRUE(music.isOpen());
+
+    play(music);
+    runFor(2000);
+    music.setCommand(QStringLiteral("Stop"));
+    AudioOutput::close();
+
+    // The tune starts at once: most of its first two seconds carry sound.
+    const Rendering r = readRendering(raw);
+    EXPECT_GT(r.loudFrames, Rate);
+    EXPECT_GT(r.peak, 3000);
+}
+
 #endif // PELGOR_DISK_OUTPUT
 
 } // namespace

@@ -21,12 +21,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <ostream>
 
 #ifndef PELGOR_HELP_FILE
 #error "PELGOR_HELP_FILE must name the help collection made by the build"
 #endif
+
+// Readable values in failure messages.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 using namespace pelgor;
 
@@ -147,6 +154,8 @@ TEST_F(HelpViewerTest, FinderOpensTheWindowOnTheIndex) {
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(viewer.panel(), HelpViewer::Panel::Index);
+    // The page view is never left empty.
+    EXPECT_EQ(viewer.currentPage().fileName(), QStringLiteral("index.html"));
 
     // F1 afterwards switches the same window back to the contents.
     ASSERT_TRUE(viewer.contents(HelpFile));
@@ -176,8 +185,8 @@ TEST_F(HelpViewerTest, ContentsListEveryTopic) {
     const QList<Topic> all = topics();
     for (const auto& [title, file] : expected) {
         SCOPED_TRACE(title.toStdString());
-        const auto topic = std::find_if(all.begin(), all.end(),
-                                        [&](const Topic& t) { return t.title == title; });
+        const auto topic =
+            std::find_if(all.begin(), all.end(), [&](const Topic& t) { return t.title == title; });
         ASSERT_NE(topic, all.end());
         EXPECT_EQ(topic->url.fileName(), file);
     }
@@ -244,15 +253,15 @@ TEST_F(HelpViewerTest, IndexHoldsTheKeywordsAPlayerLooksFor) {
     ASSERT_TRUE(viewer.finder(HelpFile));
     ASSERT_TRUE(waitUntil([&] { return viewer.isIndexReady(); }));
     const QStringList all = keywords();
-    for (const char* keyword : {"false start", "READY", "SET", "GO", "time limit", "F2",
-                                "high score", "clipboard", "character", "rotation", "pad size",
-                                "sound", "Pelgor.dat"}) {
+    for (const char* keyword :
+         {"false start", "READY", "SET", "GO", "time limit", "F2", "high score", "clipboard",
+          "character", "rotation", "pad size", "sound", "Pelgor.dat"}) {
         SCOPED_TRACE(keyword);
         EXPECT_TRUE(all.contains(QString::fromUtf8(keyword)));
         const QList<QHelpLink> pages = viewer.engine()->documentsForKeyword(keyword);
         ASSERT_FALSE(pages.isEmpty());
-        EXPECT_FALSE(viewer.engine()->fileData(pages.first().url.adjusted(QUrl::RemoveFragment))
-                         .isEmpty());
+        EXPECT_FALSE(
+            viewer.engine()->fileData(pages.first().url.adjusted(QUrl::RemoveFragment)).isEmpty());
     }
 }
 
@@ -299,11 +308,9 @@ TEST_F(HelpViewerTest, SearchOnlyFindsPagesThatHoldTheWords) {
     ASSERT_TRUE(waitUntil([&] { return viewer.isSearchReady(); }));
 
     EXPECT_TRUE(searchPages(QStringLiteral("xylophone")).isEmpty());
-    EXPECT_EQ(searchPages(QStringLiteral("mm-dd-yyyy")), QStringList{QStringLiteral("datafile.html")});
-    const QStringList jingle = searchPages(QStringLiteral("jingle"));
-    EXPECT_TRUE(jingle.contains(QStringLiteral("race.html")));
-    EXPECT_TRUE(jingle.contains(QStringLiteral("sound.html")));
-    EXPECT_FALSE(jingle.contains(QStringLiteral("datafile.html")));
+    EXPECT_EQ(searchPages(QStringLiteral("Brantic")), QStringList{QStringLiteral("datafile.html")});
+    EXPECT_EQ(searchPages(QStringLiteral("jingle")),
+              (QStringList{QStringLiteral("race.html"), QStringLiteral("sound.html")}));
 }
 
 // ---------------------------------------------------------------------------
@@ -334,7 +341,8 @@ TEST_F(HelpViewerTest, TheHelpFileAndItsFolderAreOnlyRead) {
     const QString collection = app.filePath(QStringLiteral("Pelgor.hlp"));
     const QString pages = app.filePath(QStringLiteral("Pelgor.qch"));
     ASSERT_TRUE(QFile::copy(HelpFile, collection));
-    ASSERT_TRUE(QFile::copy(QFileInfo(HelpFile).dir().filePath(QStringLiteral("Pelgor.qch")), pages));
+    ASSERT_TRUE(
+        QFile::copy(QFileInfo(HelpFile).dir().filePath(QStringLiteral("Pelgor.qch")), pages));
     // A compressed help newer than the collection remembers makes a writing
     // engine register it again, into the collection.
     {
