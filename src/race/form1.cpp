@@ -184,9 +184,11 @@ void Form1::fitHeight() {
     // (title bar and borders, known once shown) and the menu bar.
     const int frame = frameGeometry().height() - geometry().height();
     const int noClient = frame + menuBar()->sizeHint().height();
-    // Keep the window usable whatever size a data file asks for.
+    // Keep the window usable whatever size a data file asks for: never shorter
+    // than the read-outs, never taller than any screen could hold.
+    const int shortest = toPixels(Label2Place.bottom());
     constexpr int Largest = 16000;
-    const int bottom = std::clamp(toPixels(pad_.bottom()), 0, Largest);
+    const int bottom = std::clamp(toPixels(pad_.bottom()), shortest, Largest);
     clientHeight_ = bottom + noClient;
     setFixedSize(toPixels(ClientWidth), clientHeight_ + menuBar()->sizeHint().height());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelgor {
@@ -8,8 +9,11 @@ namespace pelgor {
 // logical pixel is 15 twips. Qt scales logical pixels on high-DPI screens.
 inline constexpr int TwipsPerPixel = 15;
 
+// Saturates far outside any screen, so that an outlandish size from the data
+// file gives an outlandish but well-defined rectangle.
 inline int toPixels(double twips) {
-    return static_cast<int>(std::lround(twips / TwipsPerPixel));
+    constexpr double Limit = 1e9;
+    return static_cast<int>(std::lround(std::clamp(twips / TwipsPerPixel, -Limit, Limit)));
 }
 
 struct TwipRect {

@@ -94,11 +94,15 @@ TEST_F(Form1Test, SizesRearrangeThePadFitTheHeightAndKeepTheWidth) {
 }
 
 TEST_F(Form1Test, OutlandishSizesFromADataFileLeaveAUsableWindow) {
-    for (float v : {0.f, -3.f, 1e30f}) {
+    for (float v : {0.f, 1e30f, -3.f}) {
         SCOPED_TRACE(v);
         form.MS_SizeChange(v);
-        EXPECT_GT(form.height(), 0);
+        // The read-outs stay in view and the window fits a screen's limits.
+        EXPECT_GE(form.height() - form.menuBar()->sizeHint().height(), (1560 + 375) / 15);
         EXPECT_LE(form.height(), 20000);
+        // Quadrant 0 stays anchored: a huge one covers the field below it, a
+        // quadrant of no size catches nothing.
+        EXPECT_EQ(form.field().quadrantAt({200 / 15, 1200 / 15}), v > 1 ? 0 : -1);
     }
 }
 
