@@ -77,8 +77,9 @@ wait_caption() {
     done
 }
 
-# The window's client origin on the screen: the field's top border is drawn
-# 8 pixels below the top of the client area, under the menu bar.
+# The window's client origin on the screen: the field's top border (a black
+# row with the green field right below it) is 8 pixels below the top of the
+# client area, under the menu bar.
 locate_field() {
     local geometry x y row
     geometry=$(xdotool getwindowgeometry --shell "$WIN")
@@ -86,7 +87,7 @@ locate_field() {
     y=$(echo "$geometry" | sed -n 's/^Y=//p')
     shot locate
     row=$(convert "$WORK/locate.png" -crop "1x120+$((x + 100))+$y" +repage txt:- |
-        awk -F"[,:]" "/#000000/ && !found { print \$2; found = 1 }")
+        awk -F"[,:]" '/#000000/ { black = $2 } /#00FF00/ && black == $2 - 1 && !found { print black; found = 1 }')
     [ -n "$row" ] || fail "could not find the field in the window"
     CLIENT_X=$x
     CLIENT_Y=$((y + row - 8))
