@@ -91,16 +91,10 @@ void Game::readDataFile() {
     }
     if (read->msSize)
         form_->MSSize = *read->msSize;
-    for (int k = 1; k <= HighScoreTable::Size; ++k) {
-        const DataFileRead::Entry& from = read->entries[k - 1];
-        HighScoreEntry& to = records_->table().entry(k);
-        if (from.time)
-            to.time = *from.time;
-        if (from.date)
-            to.date = *from.date;
-        if (from.timeOfDay)
-            to.timeOfDay = *from.timeOfDay;
-    }
+    DataFileValues values;
+    values.table = records_->table();
+    read->applyTo(values);
+    records_->table() = values.table;
     if (read->characterNumber)
         form_->race().CharacterNumber = *read->characterNumber;
     if (read->audioSwitch) {
