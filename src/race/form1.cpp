@@ -85,6 +85,7 @@ Form1::Form1(Program& program, MMControl& effects, MMControl& music, QWidget* pa
     connect(&effects_, &MMControl::Done, this, [this](int code) { race_->effectsDone(code); });
 
     field_->setQuadrants(pad_);
+    move(toPixels(90), toPixels(1785)); // its designed place near the top left
     clientHeight_ = toPixels(3015);
     setFixedSize(toPixels(ClientWidth), clientHeight_ + menuBar()->sizeHint().height());
 }
