@@ -10,9 +10,11 @@ PELGOR_PACKAGES=(
     libsdl2-dev libsdl2-mixer-dev libfluidsynth3 timgm6mb-soundfont
     fonts-ipafont-gothic fonts-liberation2
 )
-# To test it: the test framework and a virtual X display with its tools.
+# To test it: the test framework, a virtual X display with its tools, and the
+# checkers of the desktop entry and the AppStream metainfo.
 PELGOR_TEST_PACKAGES=(
     libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick
+    desktop-file-utils appstream
 )
 
 pelgor_missing_packages() {

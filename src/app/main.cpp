@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelgor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tamsel.Pelgor"));
 
     pelgor::AudioOutput audioOutput;
     pelgor::Program& program = pelgor::program();

@@ -3,8 +3,12 @@
 #include "app/numbertext.h"
 
 #include <QByteArrayView>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <charconv>
@@ -331,8 +335,28 @@ void DataFileRead::applyTo(DataFileValues& values) const {
 // ---------------------------------------------------------------------------
 // Files
 
-QString dataFilePath(const QString& appDir) {
-    return appDir + DataFileName;
+QString dataFilePath(const QString& folder) {
+    return folder + DataFileName;
+}
+
+bool folderTakesNewFiles(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.isDir() || !info.isWritable())
+        return false;
+    // Made, then removed again when it goes out of scope.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".Pelgor-XXXXXX")));
+    return probe.open();
+}
+
+QString dataFileFolder(const QString& appDir, const QString& userDataFolder) {
+    if (userDataFolder.isEmpty() || !QFileInfo(appDir).isDir() || folderTakesNewFiles(appDir))
+        return appDir;
+    QDir().mkpath(userDataFolder);
+    return userDataFolder.endsWith(u'/') ? userDataFolder : userDataFolder + u'/';
+}
+
+QString dataFileFolder(const QString& appDir) {
+    return dataFileFolder(appDir, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 bool saveDataFile(const QString& path, const DataFileValues& values, QString* error) {

@@ -11,7 +11,8 @@
 
 namespace pelgor {
 
-// The score and settings file, kept in the application folder.
+// The score and settings file, kept in the application folder (or, when no file
+// can be made there, in the user's data folder: see dataFileFolder()).
 inline constexpr QLatin1StringView DataFileName{"Pelgor.dat"};
 
 // The first line of the file, and the one the earlier edition wrote (read the same way).
@@ -67,8 +68,24 @@ QByteArray writeDataFile(const DataFileValues& values);
 // Reads a file text. Never fails on malformed input other than by its outcome.
 DataFileRead readDataFile(const QByteArray& bytes);
 
-// AppDir + "Pelgor.dat".
-QString dataFilePath(const QString& appDir);
+// Folder + "Pelgor.dat"; the folder ends in '/'.
+QString dataFilePath(const QString& folder);
+
+// Whether a new file can be made in `folder`: it must be an existing folder the
+// program may write to, and a trial file must really be created there (the
+// permission bits do not tell for the super-user, nor on a read-only mount).
+bool folderTakesNewFiles(const QString& folder);
+
+// The folder the data file is kept in, ending in '/'. It is the application
+// folder `appDir` when a new file can be made there (the build folder, a portable
+// copy). An installed copy's folder takes none, so the file goes to
+// `userDataFolder` instead, which is created when missing. An `appDir` that is
+// not a folder at all is kept, so that saving fails and says so.
+QString dataFileFolder(const QString& appDir, const QString& userDataFolder);
+
+// The same with the user's data folder of this program
+// (QStandardPaths::AppDataLocation, e.g. ~/.local/share/Pelgor).
+QString dataFileFolder(const QString& appDir);
 
 // Writes the file so that it replaces the old one only once complete; on failure
 // the old file is left as it was, `error` (when given) says why and the result is false.

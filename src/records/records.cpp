@@ -97,7 +97,13 @@ void Records::ExitProcess() {
 }
 
 QString Records::dataFilePath() const {
-    return pelgor::dataFilePath(program_.AppDir);
+    if (dataFolder_.isEmpty() || dataFolderAppDir_ != program_.AppDir) {
+        dataFolder_ = hooks_.userDataFolder
+                          ? dataFileFolder(program_.AppDir, hooks_.userDataFolder())
+                          : dataFileFolder(program_.AppDir);
+        dataFolderAppDir_ = program_.AppDir;
+    }
+    return pelgor::dataFilePath(dataFolder_);
 }
 
 std::optional<DataFileRead> Records::loadDataFile() const {

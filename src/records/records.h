@@ -35,6 +35,9 @@ class Records {
         std::function<DataFileValues()> currentValues;
         // Ends the program. The real one does not return.
         std::function<void()> endProgram;
+        // Where the data file goes when no file can be made in the application
+        // folder; the user's data folder when empty.
+        std::function<QString()> userDataFolder;
     };
 
     // `effects` plays the wave sounds, `music` the MIDI tune.
@@ -61,10 +64,12 @@ class Records {
     // (a failure is shown, then ignored) and end.
     void ExitProcess();
 
-    // AppDir + "Pelgor.dat".
+    // AppDir + "Pelgor.dat", or the user's data folder + "Pelgor.dat" when no
+    // file can be made in AppDir (see dataFileFolder()). Decided once per AppDir,
+    // so the file is written where it was read.
     QString dataFilePath() const;
 
-    // Reads AppDir + "Pelgor.dat"; nothing when there is no readable file.
+    // Reads the file at dataFilePath(); nothing when there is no readable file.
     std::optional<DataFileRead> loadDataFile() const;
 
   private:
@@ -77,6 +82,9 @@ class Records {
     MMControl& music_;
     Hooks hooks_;
     HighScoreTable table_;
+    // The data file's folder and the AppDir it was decided for.
+    mutable QString dataFolder_;
+    mutable QString dataFolderAppDir_;
 };
 
 } // namespace pelgor

@@ -29,13 +29,7 @@ fail() {
     exit 1
 }
 
-# A display of our own: Xvfb picks a free number and tells it on a pipe.
-start_display() {
-    exec 5< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "pid $!"; wait)
-    read -r _ XVFB_PID <&5
-    read -r number <&5
-    export DISPLAY=":$number"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../xdisplay.sh"
 
 # Starts the game and waits for its main window; leaves its id in $WIN.
 start_game() {
