@@ -7,3 +7,16 @@ pelgor_install "${PELGOR_PACKAGES[@]}" "${PELGOR_TEST_PACKAGES[@]}"
 pelgor_build -DBUILD_TESTING=ON
 cd "$PELGOR_ROOT/build"
 ctest --output-on-failure -j 2 "$@"
+
+# ---------------------------------------------------------------------------
+# The same tests again under AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer (CMakePresets.json "asan", into build-asan): any
+# report fails its test. The real-window tests are left to the run above.
+# Options and suppressions: the "asan" test preset and tests/sanitizers/.
+# SKIP_SANITIZERS=1 leaves this run out.
+if [ -z "${SKIP_SANITIZERS:-}" ]; then
+    cd "$PELGOR_ROOT"
+    cmake --preset asan
+    cmake --build --preset asan -j "$(nproc)"
+    ctest --preset asan "$@"
+fi

@@ -2,7 +2,8 @@
 # Drives the race's pointer path through the quadrant centres with no delay at
 # all between motion events, and prints how many entries the finish needed.
 # Every entry counted means 101: one anchoring move after GO and 100 metres.
-# Usage: bench/input_path.sh [build/app]
+# DELAY=seconds puts that pause between the motion events (0.001: a 1000 Hz mouse).
+# Usage: [DELAY=s] [RUNS=n] bench/input_path.sh [build/app]
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/realwindow/lib.sh" "${1:-$here/../build/app}"
 
@@ -29,7 +30,10 @@ for run in $(seq "$runs"); do
     xdotool mousemove $(centre 0) click 1
     wait_caption "Pelgor GO!" 5
     args=()
-    for ((i = 1; i <= 101; i++)); do args+=(mousemove $(centre $((i % 4)))); done
+    for ((i = 1; i <= 101; i++)); do
+        args+=(mousemove $(centre $((i % 4))))
+        [ "${DELAY:-0}" = 0 ] || args+=(sleep "$DELAY")
+    done
     start=$(date +%s%N)
     xdotool "${args[@]}"
     elapsed_us=$((($(date +%s%N) - start) / 1000))

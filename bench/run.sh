@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# Runs every benchmark and prints its figures; nothing here passes or fails on
+# a timing. Each time is also given as a ratio to a yardstick measured in the
+# same run (a plain Qt window for start-up and memory, the 20 ms period for the
+# race clock).
+#
+#   bench/run.sh [BUILD_DIR]      (default: build-bench beside this folder)
+#
+# Builds what it needs into BUILD_DIR first (Release, one job at low priority;
+# JOBS=n for more). Needs Xvfb, xdotool and ImageMagick, installed like the
+# tests' packages when missing. RUNS=n sets the start-up runs (default 7).
+# The figures are also written to BUILD_DIR/bench-results.txt.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=$(realpath -m "${1:-$root/build-bench}")
+runs=${RUNS:-7}
+
+source "$root/scripts/setup.sh"
+pelgor_install "${PELGOR_PACKAGES[@]}" "${PELGOR_TEST_PACKAGES[@]}"
+
+# --- Build.
+if [ ! -f "$build/build.ninja" ]; then
+    nice -n 10 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DBUILD_TESTING=OFF >/dev/null
+fi
+nice -n 10 cmake --build "$build" -j "${JOBS:-1}" --target pelgor pelgor_sounds pelgor_music \
+    baseline_window startup_probe bench_race_clock bench_input bench_player >/dev/null
+for program in app/pelgor bench/{baseline_window,startup_probe,bench_race_clock,bench_input,bench_player}; do
+    [ -x "$build/$program" ] || { echo "error: $build/$program was not built" >&2; exit 1; }
+done
+
+results="$build/bench-results.txt"
+exec > >(tee "$results") 2>&1
+
+# A private display and a private copy of the application folder (lib.sh).
+source "$root/tests/realwindow/lib.sh" "$build/app"
+start_display
+PROBE="$build/bench/startup_probe"
+BASELINE="$build/bench/baseline_window"
+export QT_LOGGING_RULES="*.debug=false;qt.qpa.*=false"
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
+field_of() { sed -n "s/^mapped \\([0-9.]*\\) $1\$/\\1/p" | head -1; }
+
+# CPU time used so far by a process, in clock ticks (utime + stime).
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Context switches so far, all threads together: a measure of wake-ups.
+switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null |
+        awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n + 0 }'
+}
+kib() { awk -v k="$2" '$1 == k":" { print $2 }' "/proc/$1/status"; }
+hz=$(getconf CLK_TCK)
+
+# Prints "cpu_percent wakeups_per_second" for a process over a number of seconds.
+cpu_over() {
+    local pid=$1 seconds=$2 t0 s0 t1 s1 start end
+    t0=$(cpu_ticks "$pid")
+    s0=$(switches "$pid")
+    start=$(date +%s%N)
+    sleep "$seconds"
+    t1=$(cpu_ticks "$pid")
+    s1=$(switches "$pid")
+    end=$(date +%s%N)
+    awk -v dt=$((t1 - t0)) -v ds=$((s1 - s0)) -v ns=$((end - start)) -v hz="$hz" \
+        'BEGIN { s = ns / 1e9; printf "%.2f %.0f", 100 * dt / hz / s, ds / s }'
+}
+
+# Starts the game through the probe (splash clicked away) and leaves its id in
+# GAME_PID and the main window's in WIN.
+start_measured_game() {
+    local out
+    out=$(cd "$WORK" && "$PROBE" --keep --click Tamsel --timeout 30 --log "$WORK/game.log" \
+        "Pelgor with Lumo!" -- "$APP/pelgor")
+    GAME_PID=$(echo "$out" | sed -n 's/^pid //p')
+    WIN=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pelgor with Lumo!$' | sed -n 1p)
+    sleep 0.5
+}
+
+# Ends the game (not a child of this shell) and waits until it is gone.
+stop_game() {
+    kill "$GAME_PID" 2>/dev/null || true
+    for _ in $(seq 100); do
+        [ -d "/proc/$GAME_PID" ] && [ "$(awk '{ print $3 }' "/proc/$GAME_PID/stat" 2>/dev/null)" != Z ] ||
+            break
+        sleep 0.02
+    done
+    GAME_PID=
+}
+
+silent_data_file() {
+    printf '%s\r\n' '"Brantic Lumo! Score/Config"' '"Clockwise",#TRUE#' '"MSSize",1' \
+        '"HighScore(1):",9999' '"Date","01-01-2026"' '"Time","00:00:00"' \
+        '"HighScore(2):",9999' '"Date","01-01-2026"' '"Time","00:00:00"' \
+        '"HighScore(3):",9999' '"Date","01-01-2026"' '"Time","00:00:00"' \
+        '"Character Number",0' '"Audio Switch",#FALSE#' >"$APP/Pelgor.dat"
+}
+
+centre() { # quadrant index at size 1, clockwise
+    case $1 in
+    0) at 495 1455 ;; 1) at 1245 1455 ;; 2) at 1245 2205 ;; 3) at 495 2205 ;;
+    esac
+}
+
+echo "Pelgor benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "machine: $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)"
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "build: $build"
+echo
+
+# --- Start-up.
+# The splash is clicked by xdotool as soon as it is mapped; the click takes the
+# tool some milliseconds, so besides exec -> main window the figures give the
+# program's own share: exec -> splash mapped plus splash unmapped -> main mapped.
+echo "== Start-up: exec to window mapped (Xvfb, median of $runs runs after one warm-up)"
+unmapped_of() { sed -n "s/^unmapped \\([0-9.]*\\) $1\$/\\1/p" | head -1; }
+base_times=() splash_times=() main_times=() own_times=() silent_own_times=()
+startup_run() { # prints "splash main own" for one run of the game
+    local out s u m
+    out=$(cd "$WORK" && "$PROBE" --click Tamsel --timeout 30 "Pelgor with Lumo!" -- "$APP/pelgor")
+    s=$(echo "$out" | field_of Tamsel)
+    u=$(echo "$out" | unmapped_of Tamsel)
+    m=$(echo "$out" | field_of "Pelgor with Lumo!")
+    awk -v s="$s" -v u="$u" -v m="$m" 'BEGIN { printf "%.1f %.1f %.1f", s, m, s + m - u }'
+}
+for run in $(seq 0 "$runs"); do
+    rm -f "$APP/Pelgor.dat"
+    b=$("$PROBE" --timeout 30 Baseline -- "$BASELINE" | field_of Baseline)
+    read -r s m o <<<"$(startup_run)"
+    silent_data_file
+    read -r _ _ q <<<"$(startup_run)"
+    rm -f "$APP/Pelgor.dat"
+    [ "$run" -eq 0 ] && continue # warm-up
+    base_times+=("$b") splash_times+=("$s") main_times+=("$m") own_times+=("$o")
+    silent_own_times+=("$q")
+done
+base=$(printf '%s\n' "${base_times[@]}" | median)
+row() { # label, runs...
+    local label=$1 value
+    shift
+    value=$(printf '%s\n' "$@" | median)
+    printf '  %-44s %7.1f ms  %5sx baseline   runs: %s\n' "$label" "$value" "$(ratio "$value" "$base")" "$*"
+}
+printf '  %-44s %7.1f ms                   runs: %s\n' "baseline window (630x210)" "$base" "${base_times[*]}"
+row "splash mapped" "${splash_times[@]}"
+row "main window (splash clicked when mapped)" "${main_times[@]}"
+row "own start-up: splash + close -> main window" "${own_times[@]}"
+row "own start-up, sound off in Pelgor.dat" "${silent_own_times[@]}"
+echo "  goal: within 1.3x baseline"
+echo
+
+# --- Peak memory, idle CPU and CPU during a race.
+echo "== Memory and CPU (VmHWM and utime+stime from /proc)"
+out=$("$PROBE" --keep --timeout 30 Baseline -- "$BASELINE")
+base_pid=$(echo "$out" | sed -n 's/^pid //p')
+sleep 1
+read -r base_idle base_wake <<<"$(cpu_over "$base_pid" 10)"
+base_hwm=$(kib "$base_pid" VmHWM)
+kill "$base_pid"
+printf '  baseline window: peak RSS %6d KiB; idle CPU %s %% (%s wake-ups/s over 10 s)\n' \
+    "$base_hwm" "$base_idle" "$base_wake"
+
+# One full race: click, the start sequence, 1 anchoring move and 100 entries.
+race_once() { # label
+    local label=$1 idle wake run_cpu run_wake hwm rss
+    start_measured_game
+    locate_field
+    read -r idle wake <<<"$(cpu_over "$GAME_PID" 10)"
+    xdotool mousemove $(centre 0) click 1
+    wait_caption "Pelgor GO!" 20
+    read -r run_cpu run_wake <<<"$(cpu_over "$GAME_PID" 5)"
+    local args=() i
+    for ((i = 1; i <= 101; i++)); do args+=(mousemove $(centre $((i % 4))) sleep 0.002); done
+    xdotool "${args[@]}"
+    # Should a motion event have been lost, go on round the pad until the finish.
+    for ((i = 102; i <= 400; i++)); do
+        [ -n "$(xdotool search --onlyvisible --name '^Goal !$' 2>/dev/null | sed -n 1p)" ] && break
+        xdotool mousemove $(centre $((i % 4)))
+        sleep 0.02
+    done
+    [ "$i" -eq 102 ] || echo "  ($label: $((i - 102)) more entries needed after the 101 sent)"
+    find_window "Goal !" >/dev/null
+    sleep 0.3
+    hwm=$(kib "$GAME_PID" VmHWM)
+    rss=$(kib "$GAME_PID" VmRSS)
+    printf '  %-15s peak RSS %6d KiB (%sx baseline), RSS at the finish %d KiB\n' \
+        "$label:" "$hwm" "$(ratio "$hwm" "$base_hwm")" "$rss"
+    printf '  %-15s idle CPU at the main window %s %% (%s wake-ups/s over 10 s)\n' "" "$idle" "$wake"
+    printf '  %-15s CPU during a running race   %s %% (%s wake-ups/s over 5 s)\n' "" "$run_cpu" "$run_wake"
+    stop_game
+}
+rm -f "$APP/Pelgor.dat"
+race_once "sound on"
+silent_data_file
+race_once "sound off"
+rm -f "$APP/Pelgor.dat"
+echo "  goals: peak RSS within 1.5x baseline; idle CPU under 0.5 %"
+echo
+
+# --- The race clock.
+echo "== Race clock: Timer1 intervals over a running race (10 s each)"
+"$build/bench/bench_race_clock" engine 10 2>/dev/null | sed 's/^/  /'
+"$build/bench/bench_race_clock" window 10 2>/dev/null | sed 's/^/  /'
+echo "  goal: p99 within 2 ms of 20 ms"
+echo
+
+# --- The players.
+echo "== Players (SDL dummy output): bench_player"
+SDL_AUDIODRIVER=dummy "$build/bench/bench_player" 2>/dev/null | sed 's/^/  /'
+echo "  goals: a cue audible within 15 ms of its Play; its report within 25 ms of its end"
+echo
+
+# --- Input.
+echo "== Input: cost of one pointer event (bench_input)"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_input" 2>/dev/null | sed 's/^/  /'
+echo
+echo "== Input: entries counted in the real window (input_path.sh, Xvfb, xdotool)"
+echo "  1 ms between motion events (a 1000 Hz mouse):"
+DELAY=0.001 RUNS=3 bash "$here/input_path.sh" "$build/app" 2>/dev/null | sed 's/^/    /'
+echo "  no delay at all between motion events:"
+DELAY=0 RUNS=3 bash "$here/input_path.sh" "$build/app" 2>/dev/null | sed 's/^/    /'
+echo "  goal: 100 % of entries counted at 1000 events per second"
+echo
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
