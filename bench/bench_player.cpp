@@ -4,6 +4,7 @@
 // SDL_AUDIODRIVER names); without a sound card that is SDL's silent "dummy"
 // driver, which runs in real time all the same.
 
+#include "fakes/wavefile.h"
 #include "sound/audiooutput.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
@@ -55,35 +56,9 @@ void SDLCALL watchMix(void*, Uint8* stream, int len) {
     lastLoud = t;
 }
 
-void put16(QByteArray& out, quint16 v) {
-    out.append(char(v & 0xff)).append(char(v >> 8));
-}
-
-void put32(QByteArray& out, quint32 v) {
-    put16(out, quint16(v & 0xffff));
-    put16(out, quint16(v >> 16));
-}
-
 QByteArray cueWav() {
-    QByteArray data;
-    for (int i = 0; i < Rate * CueMs / 1000; ++i) {
-        // Starts at full swing, so the very first frame is audible.
-        const double v = 0.5 * std::cos(2 * std::numbers::pi * 440 * i / Rate);
-        put16(data, quint16(qint16(std::lround(v * 32767))));
-    }
-    QByteArray wav("RIFF");
-    put32(wav, quint32(36 + data.size()));
-    wav.append("WAVEfmt ");
-    put32(wav, 16);
-    put16(wav, 1);
-    put16(wav, 1);
-    put32(wav, Rate);
-    put32(wav, Rate * 2);
-    put16(wav, 2);
-    put16(wav, 16);
-    wav.append("data");
-    put32(wav, quint32(data.size()));
-    return wav + data;
+    // Starts at full swing, so the very first frame is audible.
+    return pelgor::fakes::toneWave(CueMs, 440, 0.5, Rate, std::numbers::pi / 2);
 }
 
 QByteArray tuneMidi() {

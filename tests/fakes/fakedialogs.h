@@ -10,7 +10,7 @@ namespace pelgor::fakes {
 
 // Message boxes that are answered at once with a set answer, and remembered.
 class FakeDialogs final : public Dialogs {
-public:
+  public:
     struct Shown {
         QString text;
         Buttons buttons;

@@ -1,5 +1,6 @@
 #include "app/program.h"
 #include "fakes/fakeplayer.h"
+#include "fakes/fakerace.h"
 #include "race/raceengine.h"
 
 #include <gtest/gtest.h>
@@ -7,33 +8,12 @@
 #include <vector>
 
 using namespace pelgor;
+using fakes::FakeClock;
 using fakes::FakePlayer;
+using fakes::FakeTimer;
+using fakes::FakeView;
 
 namespace {
-
-struct FakeView final : RaceView {
-    QString caption = "Pelgor with Lumo!", distance = "0m", time = "0";
-    bool runnerVisible = true;
-    float runnerLeft = 240;
-    int sprite = 0;
-    void setCaption(const QString& c) override { caption = c; }
-    void setDistanceText(const QString& t) override { distance = t; }
-    void setTimeText(const QString& t) override { time = t; }
-    void setRunnerVisible(bool v) override { runnerVisible = v; }
-    void setRunnerLeft(float l) override { runnerLeft = l; }
-    void showSprite(int i) override { sprite = i; }
-};
-
-struct FakeTimer final : RaceTimer {
-    bool enabled = false;
-    void setEnabled(bool e) override { enabled = e; }
-    bool isEnabled() const override { return enabled; }
-};
-
-struct FakeClock final : RaceClock {
-    double now = 1000;
-    double seconds() const override { return now; }
-};
 
 // A race engine with everything it drives made inspectable.
 class RaceTest : public testing::Test {

@@ -10,6 +10,8 @@
 #include "app/numbertext.h"
 #include "app/program.h"
 #include "fakes/fakedialogs.h"
+#include "fakes/fakerace.h"
+#include "fakes/wavefile.h"
 #include "race/qtracetimer.h"
 #include "race/raceengine.h"
 #include "sound/audiooutput.h"
@@ -53,37 +55,8 @@ constexpr float RunnerHome = 240;
 // and Qt caches settling); a leak of a few hundred bytes a race shows up under
 // the sanitizer's leak check instead.
 constexpr long RssMarginKiB = 3 * 1024;
-constexpr int WaitMs = 5000; // for anything the event loop should bring at once
+constexpr int WaitMs = 5000;          // for anything the event loop should bring at once
 constexpr double SlackSeconds = 0.25; // for a busy machine between GO and seeing it
-
-void put16(QByteArray& out, quint16 v) {
-    out.append(char(v & 0xff)).append(char(v >> 8));
-}
-void put32(QByteArray& out, quint32 v) {
-    put16(out, quint16(v & 0xffff));
-    put16(out, quint16(v >> 16));
-}
-
-// A short mono tone as a 16-bit PCM WAV file.
-QByteArray toneWav(int milliseconds) {
-    QByteArray data;
-    for (int i = 0; i < Rate * milliseconds / 1000; ++i)
-        put16(data, quint16(qint16(
-                        std::lround(8000 * std::sin(2 * std::numbers::pi * 660 * i / Rate)))));
-    QByteArray wav("RIFF");
-    put32(wav, quint32(36 + data.size()));
-    wav.append("WAVEfmt ");
-    put32(wav, 16);
-    put16(wav, 1);
-    put16(wav, 1);
-    put32(wav, Rate);
-    put32(wav, Rate * 2);
-    put16(wav, 2);
-    put16(wav, 16);
-    wav.append("data");
-    put32(wav, quint32(data.size()));
-    return wav + data;
-}
 
 // One note of 200 ms: 480 ticks at 480 a quarter note of 200000 us.
 QByteArray shortMidi() {
@@ -102,19 +75,6 @@ long residentKiB() {
             return std::stol(line.substr(6));
     return -1;
 }
-
-struct RecordingView final : RaceView {
-    QString caption, distance, time;
-    bool runnerVisible = true;
-    float runnerLeft = RunnerHome;
-    int sprite = 0;
-    void setCaption(const QString& c) override { caption = c; }
-    void setDistanceText(const QString& t) override { distance = t; }
-    void setTimeText(const QString& t) override { time = t; }
-    void setRunnerVisible(bool v) override { runnerVisible = v; }
-    void setRunnerLeft(float l) override { runnerLeft = l; }
-    void showSprite(int i) override { sprite = i; }
-};
 
 // The steady clock, moved on by `offset` seconds.
 class OffsetClock final : public RaceClock {
@@ -148,7 +108,7 @@ class SoakTest : public testing::Test {
   protected:
     QTemporaryDir dir;
     Program program;
-    RecordingView view;
+    fakes::FakeView view;
     QtRaceTimer timer1{20, Qt::PreciseTimer};
     QtRaceTimer timer2{5, Qt::PreciseTimer}; // the silent start, shortened from 1 s
     SdlMMControl effects, music;
@@ -164,9 +124,9 @@ class SoakTest : public testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         program.AppDir = dir.path() + u'/';
-        for (QLatin1StringView cue : {sounds::Ready, sounds::Set, sounds::Goal, sounds::TooLate,
-                                      sounds::FalseStart})
-            write(cue, toneWav(CueMs));
+        for (QLatin1StringView cue :
+             {sounds::Ready, sounds::Set, sounds::Goal, sounds::TooLate, sounds::FalseStart})
+            write(cue, fakes::toneWave(CueMs, 660, 8000.0 / 32767, Rate));
         write(sounds::Music, shortMidi());
 
         QObject::connect(&timer1.timer(), &QTimer::timeout, [this] {

@@ -1,6 +1,7 @@
 #include "app/program.h"
 #include "fakes/fakedialogs.h"
 #include "fakes/fakeplayer.h"
+#include "fakes/fakerace.h"
 #include "race/raceengine.h"
 #include "sound/backgroundmusic.h"
 
@@ -10,32 +11,15 @@ using namespace pelgor;
 
 namespace {
 
-struct NoView final : RaceView {
-    void setCaption(const QString&) override {}
-    void setDistanceText(const QString&) override {}
-    void setTimeText(const QString&) override {}
-    void setRunnerVisible(bool) override {}
-    void setRunnerLeft(float) override {}
-    void showSprite(int) override {}
-};
-struct Switch final : RaceTimer {
-    bool on = false;
-    void setEnabled(bool e) override { on = e; }
-    bool isEnabled() const override { return on; }
-};
-struct Clock final : RaceClock {
-    double seconds() const override { return 0; }
-};
-
 // The music as the race and its own report handler drive it.
 class MusicTest : public testing::Test {
-protected:
+  protected:
     Program program{"/game/", true};
     fakes::FakePlayer effects, player;
     fakes::FakeDialogs dialogs;
-    NoView view;
-    Switch timer1, timer2;
-    Clock clock;
+    fakes::FakeView view;
+    fakes::FakeTimer timer1, timer2;
+    fakes::FakeClock clock;
     RaceEngine race{{program, view, timer1, timer2, effects, player, clock}, 240};
     BackgroundMusic music{program, player, dialogs};
 
@@ -51,7 +35,8 @@ protected:
 
 TEST_F(MusicTest, OpensTheTuneWithoutPlayingOnlyWithSoundOn) {
     music.open();
-    EXPECT_EQ(player.take(), (QStringList{"DeviceType=Sequencer", "FileName=/game/Pelgor.mid", "Open"}));
+    EXPECT_EQ(player.take(),
+              (QStringList{"DeviceType=Sequencer", "FileName=/game/Pelgor.mid", "Open"}));
     program.AudioOn = false;
     music.open();
     EXPECT_TRUE(player.take().isEmpty());
@@ -86,7 +71,8 @@ TEST_F(MusicTest, EveryReportIsShownAndOnlyCompletionRestartsTheTune) {
         EXPECT_EQ(dialogs.shown[0].text, QString::number(c.code));
         EXPECT_EQ(dialogs.shown[0].title, "PELGOR");
         EXPECT_EQ(dialogs.shown[0].buttons, Dialogs::Buttons::Ok);
-        EXPECT_EQ(player.take(), c.restarts ? (QStringList{"Stop", "From=0", "Play"}) : QStringList{});
+        EXPECT_EQ(player.take(),
+                  c.restarts ? (QStringList{"Stop", "From=0", "Play"}) : QStringList{});
     }
 }
 

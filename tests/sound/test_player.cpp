@@ -3,6 +3,7 @@
 // and with PELGOR_DISK_OUTPUT, on SDL's "disk" output, to check what was
 // really rendered.
 
+#include "fakes/wavefile.h"
 #include "sound/audiooutput.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
@@ -39,15 +40,6 @@ constexpr int LongCueMs = 500;
 
 // ---------------------------------------------------------------- fixtures
 
-void putLE16(QByteArray& out, quint16 v) {
-    out.append(char(v & 0xff)).append(char(v >> 8));
-}
-
-void putLE32(QByteArray& out, quint32 v) {
-    putLE16(out, quint16(v & 0xffff));
-    putLE16(out, quint16(v >> 16));
-}
-
 void putBE16(QByteArray& out, quint16 v) {
     out.append(char(v >> 8)).append(char(v & 0xff));
 }
@@ -59,25 +51,7 @@ void putBE32(QByteArray& out, quint32 v) {
 
 // A mono 16-bit PCM WAV file holding a sine at half of full scale.
 QByteArray sineWav(int milliseconds, double hertz) {
-    const int frames = Rate * milliseconds / 1000;
-    QByteArray data;
-    for (int i = 0; i < frames; ++i) {
-        const double v = 0.5 * std::sin(2 * std::numbers::pi * hertz * i / Rate);
-        putLE16(data, quint16(qint16(std::lround(v * 32767))));
-    }
-    QByteArray wav("RIFF");
-    putLE32(wav, quint32(36 + data.size()));
-    wav.append("WAVEfmt ");
-    putLE32(wav, 16);
-    putLE16(wav, 1);        // PCM
-    putLE16(wav, 1);        // mono
-    putLE32(wav, Rate);     // frames per second
-    putLE32(wav, Rate * 2); // bytes per second
-    putLE16(wav, 2);        // bytes per frame
-    putLE16(wav, 16);       // bits per sample
-    wav.append("data");
-    putLE32(wav, quint32(data.size()));
-    return wav + data;
+    return fakes::toneWave(milliseconds, hertz, 0.5, Rate);
 }
 
 void putVarLen(QByteArray& out, quint32 v) {
