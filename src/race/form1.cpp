@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "race/pictures.h"
 #include "race/playfield.h"
+#include "race/pointertap.h"
 #include "sound/mmcontrol.h"
 
 #include <QCloseEvent>
@@ -80,6 +81,8 @@ Form1::Form1(Program& program, MMControl& effects, MMControl& music, QWidget* pa
         PlayField::Runner.left);
     field_->onPadClick = [this](int i) { race_->padClick(i); };
     field_->onPadMove = [this](int i) { race_->padMove(i); };
+    pointerTap_ = new PointerTap(field_);
+    pointerTap_->onMotion = [this](QPoint at) { field_->pointerMoved(at); };
     connect(&timer1_.timer(), &QTimer::timeout, this, [this] { race_->timer1Tick(); });
     connect(&timer2_.timer(), &QTimer::timeout, this, [this] { race_->timer2Tick(); });
     connect(&effects_, &MMControl::Done, this, [this](int code) { race_->effectsDone(code); });
@@ -204,6 +207,8 @@ void Form1::setCharacter(int characterNumber) {
 void Form1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     fitHeight(); // the frame is known now
+    pointerTap_->attach();
+    field_->setMotionTapped(pointerTap_->isActive());
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -19,6 +19,7 @@ namespace pelgor {
 
 class MMControl;
 class PlayField;
+class PointerTap;
 struct Program;
 
 // The main window: the field and track with the runner, the read-outs, the
@@ -99,6 +100,7 @@ class Form1 final : public QMainWindow, private RaceView {
     SteadyClock clock_;
     Pad pad_;
     PlayField* field_;
+    PointerTap* pointerTap_;
     QLabel* label1_;
     QLabel* label2_;
     std::unique_ptr<RaceEngine> race_;

@@ -101,10 +101,16 @@ void PlayField::paintEvent(QPaintEvent*) {
         painter.drawImage(QPoint(toPixels(runnerLeft_), toPixels(runnerTop_)), runner_);
 }
 
-void PlayField::mouseMoveEvent(QMouseEvent* event) {
-    const int quadrant = quadrantAt(event->position().toPoint());
+void PlayField::pointerMoved(QPoint pixel) {
+    const int quadrant = quadrantAt(pixel);
     if (quadrant >= 0 && onPadMove)
         onPadMove(quadrant);
+}
+
+void PlayField::mouseMoveEvent(QMouseEvent* event) {
+    if (motionTapped_ && event->buttons() == Qt::NoButton)
+        return;
+    pointerMoved(event->position().toPoint());
 }
 
 void PlayField::mousePressEvent(QMouseEvent* event) {

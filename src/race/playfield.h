@@ -43,6 +43,11 @@ class PlayField final : public QWidget {
     // The quadrant under a point of the field, or -1.
     int quadrantAt(QPoint pixel) const;
 
+    // Pointer motion from the window's own X connection. Once it comes from
+    // there, Qt's copy of the motion is only used while a button is held.
+    void pointerMoved(QPoint pixel);
+    void setMotionTapped(bool tapped) { motionTapped_ = tapped; }
+
     std::function<void(int)> onPadClick;
     std::function<void(int)> onPadMove;
 
@@ -60,6 +65,7 @@ class PlayField final : public QWidget {
     float runnerLeft_ = Runner.left;
     float runnerTop_ = Runner.top;
     int pressed_ = -1;
+    bool motionTapped_ = false;
 };
 
 QRect toPixels(const TwipRect& rect);

@@ -1,0 +1,87 @@
+#include "race/pointertap.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <cstdlib>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+namespace pelgor {
+
+PointerTap::PointerTap(QWidget* target) : QObject(target), target_(target) {}
+
+PointerTap::~PointerTap() {
+    if (connection_)
+        xcb_disconnect(connection_);
+}
+
+void PointerTap::attach() {
+    if (connection_ || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return;
+    }
+    // Qt takes the pointer through the X Input extension, and a window that
+    // delivers an event that way delivers no core event for it: listen the same
+    // way. Several clients may ask for the motion events of one window.
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
+    xcb_input_xi_query_version_reply_t* version = nullptr;
+    if (input && input->present)
+        version = xcb_input_xi_query_version_reply(
+            connection, xcb_input_xi_query_version(connection, 2, 0), nullptr);
+    const bool usable = version && version->major_version >= 2;
+    std::free(version);
+    if (!usable) {
+        xcb_disconnect(connection);
+        return;
+    }
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection = {{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_MOTION};
+    const auto window = static_cast<xcb_window_t>(target_->window()->winId());
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_input_xi_select_events_checked(connection, window, 1, &selection.head));
+    if (error) {
+        std::free(error);
+        xcb_disconnect(connection);
+        return;
+    }
+    inputOpcode_ = input->major_opcode;
+    connection_ = connection;
+    notifier_ =
+        new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &PointerTap::readEvents);
+}
+
+void PointerTap::readEvents() {
+    // Handlers may run nested event loops (the result box): take one event at a
+    // time, so that a nested call simply goes on with the next.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+        const bool motion = (event->response_type & 0x7f) == XCB_GE_GENERIC &&
+                            generic->extension == inputOpcode_ &&
+                            generic->event_type == XCB_INPUT_MOTION;
+        QPoint at;
+        if (motion) {
+            // Window coordinates in 16.16 fixed point, in device pixels.
+            const auto* m = reinterpret_cast<xcb_input_motion_event_t*>(event);
+            const qreal ratio = target_->window()->devicePixelRatioF();
+            const QPointF device(m->event_x / 65536.0, m->event_y / 65536.0);
+            at = target_->mapFrom(target_->window(), (device / ratio).toPoint());
+        }
+        std::free(event);
+        if (motion && onMotion)
+            onMotion(at);
+    }
+    if (xcb_connection_has_error(connection_)) { // the display went away
+        notifier_->setEnabled(false);
+    }
+}
+
+} // namespace pelgor
