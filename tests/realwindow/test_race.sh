@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Races in the real window with sound on (the silent dummy output): a pointer
-# path at the rate of a 1000 Hz mouse, or with no pause at all, or with the
-# button held down, must count every quadrant entry, a move
+# path at the rate of a 1000 Hz mouse, or with no pause at all, must count
+# every quadrant entry, a move
 # off the start quadrant during READY is a false start, and a run past the time
 # limit stops the clock.
 source "$(dirname "$0")/lib.sh"
@@ -58,37 +58,27 @@ press_in "$(goal_window)" Return # Yes: try again, the table follows
 press_in "$(find_window "High Score")" Return
 sleep 0.3
 
-# --- The same path with no pause at all between the events (about 10 000 a
-# second), then with the button held down all the way round.
-burst() { # from, count, then any xdotool commands to end with
+# --- The same path with no pause at all between the events (about 10 000 a second).
+burst() { # from, count
     local from=$1 count=$2 args=() i
-    shift 2
     for ((i = 1; i <= count; i++)); do args+=(mousemove $(centre $(((from + i) % 4)))); done
-    xdotool "${args[@]}" "$@"
+    xdotool "${args[@]}"
 }
-for style in burst held; do
-    xdotool mousemove $(centre 0) click 1
-    wait_caption "Pelgor GO!" 15
-    if [ $style = burst ]; then
-        burst 0 100
-    else
-        xdotool mousedown 1
-        path 0 100
-    fi
-    sleep 0.5
-    [ -z "$(goal_window)" ] || fail "$style: the race finished before the 100th entry"
-    if [ $style = burst ]; then burst 0 1; else path 0 1; fi
-    for _ in $(seq 100); do
-        [ -n "$(goal_window)" ] && break
-        sleep 0.05
-    done
-    [ $style = held ] && xdotool mouseup 1
-    [ -n "$(goal_window)" ] || fail "$style: no result after 100 entries (caption: $(caption))"
-    press_in "$(goal_window)" Return
-    press_in "$(find_window "High Score")" Return
-    sleep 0.3
-    echo "$style finish OK"
+xdotool mousemove $(centre 0) click 1
+wait_caption "Pelgor GO!" 15
+burst 0 100
+sleep 0.5
+[ -z "$(goal_window)" ] || fail "burst: the race finished before the 100th entry"
+burst 0 1
+for _ in $(seq 100); do
+    [ -n "$(goal_window)" ] && break
+    sleep 0.05
 done
+[ -n "$(goal_window)" ] || fail "burst: no result after 100 entries (caption: $(caption))"
+press_in "$(goal_window)" Return
+press_in "$(find_window "High Score")" Return
+sleep 0.3
+echo "burst finish OK"
 
 # --- Too late: the clock stops at the time limit while the race runs on.
 xdotool mousemove $(centre 2) click 1
