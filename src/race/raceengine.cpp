@@ -11,24 +11,14 @@ RaceView::~RaceView() = default;
 RaceTimer::~RaceTimer() = default;
 RaceClock::~RaceClock() = default;
 
-namespace {
-const bool NotifyOn = true;
-const bool NotifyOff = false;
-} // namespace
-
 RaceEngine::RaceEngine(const Parts& parts, float runnerHome) : p_(parts), runnerHome_(runnerHome) {
     p_.timer2.setEnabled(false);
     p_.view.setTimeText(timeText(0));
 }
 
 // Close, name the file, open, (notify), play: a cue from its start.
-void RaceEngine::playCue(QLatin1StringView file, const bool* notify) {
-    p_.effects.setCommand(QStringLiteral("Close"));
-    p_.effects.setFileName(p_.program.AppDir + file);
-    p_.effects.setCommand(QStringLiteral("Open"));
-    if (notify)
-        p_.effects.setNotify(*notify);
-    p_.effects.setCommand(QStringLiteral("Play"));
+void RaceEngine::playCue(QLatin1StringView file, std::optional<bool> notify) {
+    playFromStart(p_.effects, p_.program.AppDir + file, notify);
 }
 
 void RaceEngine::padClick(int quadrant) {
@@ -49,7 +39,7 @@ void RaceEngine::padClick(int quadrant) {
     if (p_.program.AudioOn) {
         p_.music.setCommand(QStringLiteral("Stop"));
         p_.effects.setDeviceType(sounds::WaveAudio);
-        playCue(sounds::Ready, nullptr);
+        playCue(sounds::Ready);
     } else {
         p_.timer2.setEnabled(true);
     }
@@ -80,7 +70,7 @@ void RaceEngine::effectsDone(int /*notifyCode*/) {
         return;
     switch (raceState_) {
     case Ready:
-        playCue(sounds::Set, &NotifyOn);
+        playCue(sounds::Set, true);
         raceState_ = Set;
         break;
     case Set: // GO
@@ -109,7 +99,7 @@ void RaceEngine::timer1Tick() {
         p_.timer1.setEnabled(false);
         p_.view.setTimeText(timeText(TimeLimit));
         if (p_.program.AudioOn)
-            playCue(sounds::TooLate, &NotifyOff);
+            playCue(sounds::TooLate, false);
         p_.view.setCaption(QStringLiteral("Pelgor Too Late! (Hit F2)"));
     }
 }
@@ -117,7 +107,7 @@ void RaceEngine::timer1Tick() {
 void RaceEngine::padMove(int quadrant) {
     if (quadrant != startQuadrant_ && raceState_ == Ready) { // false start
         if (p_.program.AudioOn)
-            playCue(sounds::FalseStart, &NotifyOff);
+            playCue(sounds::FalseStart, false);
         p_.view.setCaption(QStringLiteral("Pelgor FLYING!"));
         Retry();
         return;
@@ -139,7 +129,7 @@ void RaceEngine::padMove(int quadrant) {
             p_.view.setRunnerLeft(track_.runnerLeft(100));
             p_.view.showSprite(CharacterNumber + 3);
             if (p_.program.AudioOn)
-                playCue(sounds::Goal, nullptr);
+                playCue(sounds::Goal);
             raceState_ = Finished;
             if (HighScoreCheck)
                 HighScoreCheck();

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace pelgor {
 
@@ -96,7 +97,7 @@ class RaceEngine {
     const Track& track() const { return track_; }
 
   private:
-    void playCue(QLatin1StringView file, const bool* notify);
+    void playCue(QLatin1StringView file, std::optional<bool> notify = std::nullopt);
     void startClock();
 
     Parts p_;

@@ -55,11 +55,7 @@ int Records::HighScoreCheck(float elapsed) {
 }
 
 void Records::playEffect(QLatin1StringView fileName) {
-    effects_.setCommand(QStringLiteral("Close"));
-    effects_.setFileName(program_.AppDir + fileName);
-    effects_.setCommand(QStringLiteral("Open"));
-    effects_.setNotify(false);
-    effects_.setCommand(QStringLiteral("Play"));
+    playFromStart(effects_, program_.AppDir + fileName, false);
 }
 
 void Records::HighScoreDisp() {

@@ -125,12 +125,8 @@ void Tamsel::timer1Tick() {
     timer1_.stop();
     timer2_.start();
     player_.setDeviceType(sounds::WaveAudio);
-    if (program_.AudioOn) {
-        player_.setCommand(QStringLiteral("Close"));
-        player_.setFileName(program_.AppDir + sounds::Splash);
-        player_.setCommand(QStringLiteral("Open"));
-        player_.setCommand(QStringLiteral("Play"));
-    }
+    if (program_.AudioOn)
+        playFromStart(player_, program_.AppDir + sounds::Splash);
 }
 
 void Tamsel::placeLogo(int zoomDiv) {
