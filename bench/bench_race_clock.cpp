@@ -47,8 +47,8 @@ void report(const char* what, std::vector<qint64> stamps, double seconds) {
     const size_t late = std::count_if(intervals.begin(), intervals.end(),
                                       [](double v) { return v > PeriodMs + 2; });
     const double span = double(stamps.back() - stamps.front()) / 1e6;
-    std::printf("%s: %zu ticks in %.1f s; %.0f ms from the first to the last (%zu periods)\n",
-                what, stamps.size(), seconds, span, size_t(std::lround(span / PeriodMs)));
+    std::printf("%s: %zu ticks in %.1f s; %.0f ms from the first to the last (%zu periods)\n", what,
+                stamps.size(), seconds, span, size_t(std::lround(span / PeriodMs)));
     std::printf("  interval median %.3f ms  mean %.3f ms  p99 %.3f ms  max %.3f ms  min %.3f ms\n",
                 bench::quantile(intervals, 0.5), sum / intervals.size(), p99, intervals.back(),
                 intervals.front());

@@ -14,8 +14,8 @@
 // A window titled like --click is clicked (with xdotool, at 5,5) as soon as it
 // is mapped. The program's output goes to --log FILE, or nowhere. The probe
 // stops once UNTIL_TITLE is mapped and then ends the program, unless --keep is
-// given, in which case it prints "pid N" and leaves it running. Exit status 1 on a timeout or when the program dies first.
-// Prints figures only; the X event comes straight from the server, so the
+// given, in which case it prints "pid N" and leaves it running. Exit status 1 on a timeout or when
+// the program dies first. Prints figures only; the X event comes straight from the server, so the
 // probe adds no polling delay.
 
 #include <X11/Xatom.h>
@@ -23,11 +23,11 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <map>
 #include <poll.h>
 #include <spawn.h>
@@ -88,8 +88,9 @@ pid_t spawn(char** argv, const char* log = "/dev/null") {
 }
 
 void usage() {
-    std::fprintf(stderr, "usage: startup_probe [--click TITLE] [--timeout SECONDS] [--log FILE] [--keep] "
-                         "UNTIL_TITLE -- PROGRAM [ARGS...]\n");
+    std::fprintf(stderr,
+                 "usage: startup_probe [--click TITLE] [--timeout SECONDS] [--log FILE] [--keep] "
+                 "UNTIL_TITLE -- PROGRAM [ARGS...]\n");
     std::exit(2);
 }
 
@@ -163,9 +164,12 @@ int main(int argc, char** argv) {
             std::printf("mapped %.1f %s\n", at, title.c_str());
             std::fflush(stdout);
             if (!click.empty() && title == click) {
-                char* clicker[] = {const_cast<char*>("xdotool"), const_cast<char*>("mousemove"),
-                                   const_cast<char*>("5"),       const_cast<char*>("5"),
-                                   const_cast<char*>("click"),   const_cast<char*>("1"),
+                char* clicker[] = {const_cast<char*>("xdotool"),
+                                   const_cast<char*>("mousemove"),
+                                   const_cast<char*>("5"),
+                                   const_cast<char*>("5"),
+                                   const_cast<char*>("click"),
+                                   const_cast<char*>("1"),
                                    nullptr};
                 // Not waited for here: the windows' events must be stamped as they come.
                 clickTool = spawn(clicker);

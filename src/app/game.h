@@ -49,7 +49,7 @@ class Game {
     std::unique_ptr<Form1> form_;
     std::unique_ptr<Records> records_;
     std::unique_ptr<BackgroundMusic> backgroundMusic_;
-    HelpViewer* help_ = nullptr;     // owned by the main window
+    HelpViewer* help_ = nullptr;       // owned by the main window
     MenuCommands* commands_ = nullptr; // owned by the main window
 };
 

@@ -356,7 +356,8 @@ QString dataFileFolder(const QString& appDir, const QString& userDataFolder) {
 }
 
 QString dataFileFolder(const QString& appDir) {
-    return dataFileFolder(appDir, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    return dataFileFolder(appDir,
+                          QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 bool saveDataFile(const QString& path, const DataFileValues& values, QString* error) {

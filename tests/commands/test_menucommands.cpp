@@ -16,7 +16,7 @@ using namespace pelgor;
 namespace {
 
 class MenuCommandsTest : public testing::Test {
-protected:
+  protected:
     Program program{"/game/", true};
     fakes::FakePlayer effects, music;
     Form1 form{program, effects, music};

@@ -15,7 +15,7 @@ using namespace pelgor;
 namespace {
 
 class Form1Test : public testing::Test {
-protected:
+  protected:
     Program program{"/game/", true};
     fakes::FakePlayer effects, music;
     Form1 form{program, effects, music};

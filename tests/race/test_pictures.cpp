@@ -18,22 +18,20 @@ namespace {
 
 namespace pics = pelgor::picturefiles;
 
-constexpr QRgb kField = 0xff00ff00;      // the grass the runners stand on
-constexpr QRgb kTrackLine = 0xff000000;  // the line under most runners
-constexpr QRgb kDarkTrack = 0xff008000;  // the line under the sixth runner
-constexpr QRgb kPaper = 0xffffffff;      // pad background
+constexpr QRgb kField = 0xff00ff00;     // the grass the runners stand on
+constexpr QRgb kTrackLine = 0xff000000; // the line under most runners
+constexpr QRgb kDarkTrack = 0xff008000; // the line under the sixth runner
+constexpr QRgb kPaper = 0xffffffff;     // pad background
 constexpr int kSixthCharacter = 5;
 
-QImage load(const QString &path)
-{
+QImage load(const QString& path) {
     QImage image(path);
     if (image.isNull())
         return image;
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-int colourCount(const QImage &image)
-{
+int colourCount(const QImage& image) {
     std::set<QRgb> colours;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -41,8 +39,7 @@ int colourCount(const QImage &image)
     return int(colours.size());
 }
 
-bool samePixels(const QImage &a, const QImage &b)
-{
+bool samePixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size())
         return false;
     for (int y = 0; y < a.height(); ++y)
@@ -53,8 +50,7 @@ bool samePixels(const QImage &a, const QImage &b)
 }
 
 // The four quarters put back together in the given order of corners.
-QImage assemble(const std::vector<QImage> &quarters, const std::vector<QPoint> &corners)
-{
+QImage assemble(const std::vector<QImage>& quarters, const std::vector<QPoint>& corners) {
     QImage whole(100, 100, QImage::Format_RGB32);
     whole.fill(Qt::magenta);
     for (size_t i = 0; i < quarters.size(); ++i)
@@ -67,11 +63,9 @@ QImage assemble(const std::vector<QImage> &quarters, const std::vector<QPoint> &
 // ---------------------------------------------------------------------------
 // Runner sprites, one case per sprite index.
 
-class RunnerSprite : public ::testing::TestWithParam<int>
-{};
+class RunnerSprite : public ::testing::TestWithParam<int> {};
 
-TEST_P(RunnerSprite, IsA32SquareOpaqueSprite)
-{
+TEST_P(RunnerSprite, IsA32SquareOpaqueSprite) {
     const QString path = pics::runnerSprite(GetParam());
     const QImage raw(path);
     ASSERT_FALSE(raw.isNull()) << qPrintable(path);
@@ -79,8 +73,7 @@ TEST_P(RunnerSprite, IsA32SquareOpaqueSprite)
     EXPECT_FALSE(raw.hasAlphaChannel());
 }
 
-TEST_P(RunnerSprite, StandsOnTheFieldColour)
-{
+TEST_P(RunnerSprite, StandsOnTheFieldColour) {
     const QImage image = load(pics::runnerSprite(GetParam()));
     ASSERT_EQ(image.size(), QSize(32, 32));
     EXPECT_EQ(image.pixel(0, 0), kField);
@@ -93,33 +86,31 @@ TEST_P(RunnerSprite, StandsOnTheFieldColour)
     EXPECT_GT(field, 32 * 31 / 4);
 }
 
-TEST_P(RunnerSprite, BottomRowIsTheTrackLine)
-{
+TEST_P(RunnerSprite, BottomRowIsTheTrackLine) {
     const int index = GetParam();
     const QImage image = load(pics::runnerSprite(index));
     ASSERT_EQ(image.size(), QSize(32, 32));
-    const QRgb line = index / pics::kFramesPerCharacter == kSixthCharacter ? kDarkTrack : kTrackLine;
+    const QRgb line =
+        index / pics::kFramesPerCharacter == kSixthCharacter ? kDarkTrack : kTrackLine;
     for (int x = 0; x < 32; ++x) {
         SCOPED_TRACE(x);
         EXPECT_EQ(image.pixel(x, 31), line);
     }
 }
 
-TEST_P(RunnerSprite, KeepsToItsPalette)
-{
+TEST_P(RunnerSprite, KeepsToItsPalette) {
     const int index = GetParam();
     const int character = index / pics::kFramesPerCharacter;
     const QImage image = load(pics::runnerSprite(index));
     // The rabbit and the ball are shaded more finely; the others are 16-colour art.
     const int limit = (character == 3 || character == 4) ? 256 : 16;
     EXPECT_LE(colourCount(image), limit);
-    EXPECT_GE(colourCount(image), 4);  // field, line and a figure of more than one colour
+    EXPECT_GE(colourCount(image), 4); // field, line and a figure of more than one colour
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSprites, RunnerSprite, ::testing::Range(0, pics::kRunnerSprites));
 
-TEST(RunnerSprites, FramesOfOneCharacterDiffer)
-{
+TEST(RunnerSprites, FramesOfOneCharacterDiffer) {
     for (int character = 0; character < pics::kCharacters; ++character) {
         SCOPED_TRACE(character);
         const QImage start = load(pics::runner(character, 0));
@@ -130,16 +121,14 @@ TEST(RunnerSprites, FramesOfOneCharacterDiffer)
     }
 }
 
-TEST(RunnerSprites, SixthCharacterEndsAsItStarts)
-{
+TEST(RunnerSprites, SixthCharacterEndsAsItStarts) {
     const QImage start = load(pics::runnerSprite(20));
     const QImage goal = load(pics::runnerSprite(23));
     ASSERT_FALSE(start.isNull());
     EXPECT_TRUE(samePixels(start, goal));
 }
 
-TEST(RunnerSprites, ResourcePathsAreTheDocumentedOnes)
-{
+TEST(RunnerSprites, ResourcePathsAreTheDocumentedOnes) {
     EXPECT_EQ(pics::runner(0, 0), QStringLiteral(":/pictures/runner00.xpm"));
     EXPECT_EQ(pics::runner(5, 3), QStringLiteral(":/pictures/runner23.xpm"));
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/pictures/runner09.xpm")));
@@ -149,18 +138,15 @@ TEST(RunnerSprites, ResourcePathsAreTheDocumentedOnes)
 // ---------------------------------------------------------------------------
 // Rotation pad.
 
-class PadQuarter : public ::testing::TestWithParam<std::tuple<int, int>>
-{
-protected:
-    QString path() const
-    {
+class PadQuarter : public ::testing::TestWithParam<std::tuple<int, int>> {
+  protected:
+    QString path() const {
         const auto [kind, quarter] = GetParam();
         return kind == 0 ? pics::clockwise(quarter) : pics::anticlock(quarter);
     }
 };
 
-TEST_P(PadQuarter, IsA50SquareOnWhitePaper)
-{
+TEST_P(PadQuarter, IsA50SquareOnWhitePaper) {
     const QImage raw(path());
     ASSERT_FALSE(raw.isNull()) << qPrintable(path());
     EXPECT_EQ(raw.size(), QSize(50, 50));
@@ -176,8 +162,7 @@ TEST_P(PadQuarter, IsA50SquareOnWhitePaper)
 INSTANTIATE_TEST_SUITE_P(AllQuarters, PadQuarter,
                          ::testing::Combine(::testing::Values(0, 1), ::testing::Range(0, 4)));
 
-TEST(RotationPad, AnticlockQuartersMirrorTheClockwiseOnes)
-{
+TEST(RotationPad, AnticlockQuartersMirrorTheClockwiseOnes) {
     // anticlock i is the left-right mirror of clockwise i + 1 (wrapping round).
     for (int i = 0; i < pics::kPadQuarters; ++i) {
         SCOPED_TRACE(i);
@@ -190,8 +175,7 @@ TEST(RotationPad, AnticlockQuartersMirrorTheClockwiseOnes)
     }
 }
 
-std::vector<QImage> quarters(QString (*path)(int))
-{
+std::vector<QImage> quarters(QString (*path)(int)) {
     std::vector<QImage> all;
     for (int i = 0; i < pics::kPadQuarters; ++i)
         all.push_back(load(path(i)));
@@ -199,8 +183,7 @@ std::vector<QImage> quarters(QString (*path)(int))
 }
 
 // Colours met walking once round the ring, clockwise, through the middle of the arrows.
-std::vector<QRgb> coloursRound(const QImage &ring)
-{
+std::vector<QRgb> coloursRound(const QImage& ring) {
     std::vector<QRgb> seen;
     for (int step = 0; step < 720; ++step) {
         const double angle = step * 3.14159265358979 / 360.0;
@@ -217,8 +200,7 @@ std::vector<QRgb> coloursRound(const QImage &ring)
     return seen;
 }
 
-TEST(RotationPad, ClockwiseRingRunsRedGreenBlue)
-{
+TEST(RotationPad, ClockwiseRingRunsRedGreenBlue) {
     const QImage ring = assemble(quarters(pics::clockwise),
                                  {QPoint(0, 0), QPoint(50, 0), QPoint(50, 50), QPoint(0, 50)});
     const std::vector<QRgb> round = coloursRound(ring);
@@ -239,8 +221,7 @@ TEST(RotationPad, ClockwiseRingRunsRedGreenBlue)
     }
 }
 
-TEST(RotationPad, AnticlockRingIsTheMirroredClockwiseRing)
-{
+TEST(RotationPad, AnticlockRingIsTheMirroredClockwiseRing) {
     const QImage clockwiseRing = assemble(
         quarters(pics::clockwise), {QPoint(0, 0), QPoint(50, 0), QPoint(50, 50), QPoint(0, 50)});
     const QImage anticlockRing = assemble(
@@ -251,8 +232,7 @@ TEST(RotationPad, AnticlockRingIsTheMirroredClockwiseRing)
 // ---------------------------------------------------------------------------
 // Icon and logo.
 
-TEST(ProgramIcon, IsA32SquareOnTheField)
-{
+TEST(ProgramIcon, IsA32SquareOnTheField) {
     const QImage raw(pics::icon());
     ASSERT_FALSE(raw.isNull());
     EXPECT_EQ(raw.size(), QSize(32, 32));
@@ -263,8 +243,7 @@ TEST(ProgramIcon, IsA32SquareOnTheField)
     EXPECT_GT(colourCount(image), 3);
 }
 
-TEST(MakersLogo, Is320By138OnWhite)
-{
+TEST(MakersLogo, Is320By138OnWhite) {
     const QImage raw(pics::logo());
     ASSERT_FALSE(raw.isNull());
     EXPECT_EQ(raw.size(), QSize(320, 138));

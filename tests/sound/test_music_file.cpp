@@ -27,9 +27,9 @@ namespace {
 
 struct Event {
     std::uint32_t tick = 0;
-    std::uint8_t status = 0;  // 0x80..0xEF channel message, 0xFF meta, 0xF0/0xF7 sysex
+    std::uint8_t status = 0; // 0x80..0xEF channel message, 0xFF meta, 0xF0/0xF7 sysex
     std::uint8_t metaType = 0;
-    Bytes data;               // channel data bytes, or the meta/sysex payload
+    Bytes data; // channel data bytes, or the meta/sysex payload
     int channel() const { return status & 0x0F; }
     int kind() const { return status & 0xF0; }
     bool isNoteOn() const { return kind() == 0x90 && data.at(1) > 0; }
@@ -49,7 +49,7 @@ struct Smf {
 };
 
 class Reader {
-public:
+  public:
     explicit Reader(const Bytes& bytes, std::size_t begin = 0, std::size_t end = SIZE_MAX)
         : bytes_(bytes), pos_(begin), end_(std::min(end, bytes.size())) {}
 
@@ -97,7 +97,7 @@ public:
         return out;
     }
 
-private:
+  private:
     const Bytes& bytes_;
     std::size_t pos_;
     std::size_t end_;
@@ -208,9 +208,8 @@ std::vector<PlayedNote> pairNotes(const Smf& smf) {
             } else if (e.isNoteOff()) {
                 const auto key = std::make_pair(e.channel(), static_cast<int>(e.data[0]));
                 auto it = open.find(key);
-                EXPECT_NE(it, open.end())
-                    << "track " << t << " note-off without note-on, key " << key.second
-                    << " tick " << e.tick;
+                EXPECT_NE(it, open.end()) << "track " << t << " note-off without note-on, key "
+                                          << key.second << " tick " << e.tick;
                 if (it == open.end())
                     continue;
                 EXPECT_GT(e.tick, it->second.start) << "zero-length note";
@@ -245,10 +244,12 @@ double secondsAt(const Smf& smf, std::uint32_t tick) {
     return seconds + double(tick - at) * micros / 1e6 / smf.division;
 }
 
-std::uint32_t endOfTrack(const Track& track) { return track.events.back().tick; }
+std::uint32_t endOfTrack(const Track& track) {
+    return track.events.back().tick;
+}
 
 class SongFile : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         bytes_ = pelgor::music::composeSong().bytes();
         smf_ = readSmf(bytes_);
@@ -324,8 +325,10 @@ TEST(MidiWriter, WritesEventsInTimeOrderWithNoteOffsFirst) {
     EXPECT_TRUE(std::is_sorted(ticks.begin(), ticks.end()));
 
     // At tick 0 the program change comes before the first note-on.
-    const auto program = std::find_if(ev.begin(), ev.end(), [](const Event& e) { return e.kind() == 0xC0; });
-    const auto firstOn = std::find_if(ev.begin(), ev.end(), [](const Event& e) { return e.isNoteOn(); });
+    const auto program =
+        std::find_if(ev.begin(), ev.end(), [](const Event& e) { return e.kind() == 0xC0; });
+    const auto firstOn =
+        std::find_if(ev.begin(), ev.end(), [](const Event& e) { return e.isNoteOn(); });
     ASSERT_NE(program, ev.end());
     ASSERT_NE(firstOn, ev.end());
     EXPECT_LT(program - ev.begin(), firstOn - ev.begin());
@@ -443,7 +446,8 @@ TEST_F(SongFile, LastsBetweenHalfAMinuteAndAMinute) {
     // Music plays through the whole loop: no silent stretch of a bar or more.
     std::vector<PlayedNote> notes = pairNotes(smf_);
     ASSERT_FALSE(notes.empty());
-    std::sort(notes.begin(), notes.end(), [](const PlayedNote& a, const PlayedNote& b) { return a.start < b.start; });
+    std::sort(notes.begin(), notes.end(),
+              [](const PlayedNote& a, const PlayedNote& b) { return a.start < b.start; });
     const std::uint32_t bar = static_cast<std::uint32_t>(smf_.division) * 4;
     EXPECT_LT(notes.front().start, bar / 4);
     std::uint32_t covered = 0;
@@ -517,9 +521,8 @@ TEST_F(SongFile, PitchedNotesStayInTheKeyOfTheKeySignature) {
         if (n.channel == pelgor::music::kDrumChannel)
             continue;
         ++pitched;
-        EXPECT_TRUE(scale.count(n.key % 12))
-            << "key " << n.key << " on channel " << n.channel << " at tick " << n.start
-            << " is outside the key";
+        EXPECT_TRUE(scale.count(n.key % 12)) << "key " << n.key << " on channel " << n.channel
+                                             << " at tick " << n.start << " is outside the key";
     }
     EXPECT_GT(pitched, 0);
 }
@@ -545,9 +548,10 @@ TEST_F(SongFile, PartsKeepToTheirRegisters) {
 }
 
 TEST_F(SongFile, IsWrittenToDiskAsComposed) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("pelgor_music_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                       "_" + std::to_string(reinterpret_cast<std::uintptr_t>(&bytes_)) + ".mid");
+    const auto path =
+        std::filesystem::temp_directory_path() /
+        ("pelgor_music_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         std::to_string(reinterpret_cast<std::uintptr_t>(&bytes_)) + ".mid");
     ASSERT_TRUE(pelgor::music::writeSong(path.string()));
     std::ifstream in(path, std::ios::binary);
     const Bytes onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -555,9 +559,9 @@ TEST_F(SongFile, IsWrittenToDiskAsComposed) {
     std::filesystem::remove(path);
     EXPECT_EQ(onDisk, bytes_);
 
-    EXPECT_FALSE(pelgor::music::writeSong((std::filesystem::temp_directory_path() /
-                                           "pelgor_no_such_folder_x" / "a" / "Pelgor.mid")
-                                              .string()));
+    EXPECT_FALSE(pelgor::music::writeSong(
+        (std::filesystem::temp_directory_path() / "pelgor_no_such_folder_x" / "a" / "Pelgor.mid")
+            .string()));
 }
 
 } // namespace

@@ -40,7 +40,7 @@ inline void appendBigEndian(Bytes& out, std::uint32_t value, int byteCount) {
 }
 
 class MidiTrack {
-public:
+  public:
     explicit MidiTrack(std::string name) : name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
@@ -97,8 +97,8 @@ public:
 
     void timeSignature(std::uint32_t tick, int numerator, int denominatorPowerOfTwo) {
         meta(tick, 0x58,
-             {static_cast<std::uint8_t>(numerator), static_cast<std::uint8_t>(denominatorPowerOfTwo),
-              24, 8});
+             {static_cast<std::uint8_t>(numerator),
+              static_cast<std::uint8_t>(denominatorPowerOfTwo), 24, 8});
     }
 
     // sharps > 0, flats < 0.
@@ -168,7 +168,7 @@ public:
         return out;
     }
 
-private:
+  private:
     enum class Order { NoteOff = 0, Setup = 1, NoteOn = 2 };
 
     struct Event {
@@ -199,7 +199,7 @@ private:
 };
 
 class MidiFile {
-public:
+  public:
     explicit MidiFile(int ticksPerQuarter) : ticksPerQuarter_(ticksPerQuarter) {
         if (ticksPerQuarter < 1 || ticksPerQuarter > 0x7FFF)
             throw std::invalid_argument("ticks per quarter note must be 1..32767");
@@ -243,7 +243,7 @@ public:
         return static_cast<bool>(file);
     }
 
-private:
+  private:
     int ticksPerQuarter_;
     std::deque<MidiTrack> tracks_;
 };

@@ -95,21 +95,21 @@ struct Note {
 using Phrase = std::vector<Note>;
 
 // A: the theme.
-const Phrase kTheme1{{0, 1, "D5"}, {1, 1, "F#5"}, {2, 2, "A5"}, {4, 1, "F#5"}, {5, 1, "A5"},
-                     {6, 2, "D6"}};
+const Phrase kTheme1{{0, 1, "D5"},  {1, 1, "F#5"}, {2, 2, "A5"},
+                     {4, 1, "F#5"}, {5, 1, "A5"},  {6, 2, "D6"}};
 const Phrase kTheme2{{0, 3, "C#6"}, {3, 1, "B5"}, {4, 1, "A5"}, {5, 1, "E5"}, {6, 2, "A5"}};
-const Phrase kTheme3{{0, 1, "D6"}, {1, 1, "C#6"}, {2, 2, "B5"}, {4, 1, "F#5"}, {5, 1, "B5"},
-                     {6, 2, "D6"}};
+const Phrase kTheme3{{0, 1, "D6"},  {1, 1, "C#6"}, {2, 2, "B5"},
+                     {4, 1, "F#5"}, {5, 1, "B5"},  {6, 2, "D6"}};
 const Phrase kTheme4{{0, 2, "B5"}, {2, 1, "G5"}, {3, 1, "A5"}, {4, 3, "B5"}};
 const Phrase kTheme6{{0, 3, "C#6"}, {3, 1, "B5"}, {4, 1, "A5"}, {5, 1, "B5"}, {6, 2, "C#6"}};
-const Phrase kTheme7{{0, 1, "D6"}, {1, 1, "E6"}, {2, 2, "F#6"}, {4, 1, "E6"}, {5, 1, "D6"},
-                     {6, 2, "B5"}};
+const Phrase kTheme7{{0, 1, "D6"}, {1, 1, "E6"}, {2, 2, "F#6"},
+                     {4, 1, "E6"}, {5, 1, "D6"}, {6, 2, "B5"}};
 // Over G then A, ending on the leading note.
 const Phrase kTheme8{{0, 2, "G5"}, {2, 2, "B5"}, {4, 2, "E6"}, {6, 2, "C#6"}};
 
 // A2: the second half climbs higher.
-const Phrase kLift5{{0, 2, "D6"}, {2, 1, "A5"}, {3, 1, "D6"}, {4, 2, "F#6"}, {6, 1, "E6"},
-                    {7, 1, "D6"}};
+const Phrase kLift5{{0, 2, "D6"},  {2, 1, "A5"}, {3, 1, "D6"},
+                    {4, 2, "F#6"}, {6, 1, "E6"}, {7, 1, "D6"}};
 const Phrase kLift6{{0, 2, "C#6"}, {2, 2, "E6"}, {4, 2, "A5"}, {6, 2, "C#6"}};
 const Phrase kLift7{{0, 1, "B5"}, {1, 1, "C#6"}, {2, 2, "D6"}, {4, 3, "F#6"}, {7, 1, "E6"}};
 const Phrase kLift8{{0, 2, "B5"}, {2, 2, "G5"}, {4, 2, "A5"}, {6, 2, "C#6"}};
@@ -148,9 +148,8 @@ struct DrumLine {
 };
 using DrumBar = std::vector<DrumLine>;
 
-const DrumBar kRockBeat{{kKick, "x.....x.x......."},
-                        {kSnare, "....x.......x..."},
-                        {kClosedHat, "X.x.X.x.X.x.X.x."}};
+const DrumBar kRockBeat{
+    {kKick, "x.....x.x......."}, {kSnare, "....x.......x..."}, {kClosedHat, "X.x.X.x.X.x.X.x."}};
 const DrumBar kDriveBeat{{kKick, "x.....x.x.....x."},
                          {kSnare, "....X.......X..."},
                          {kClosedHat, "X.x.X.x.X.x.X..."},
@@ -160,18 +159,15 @@ const DrumBar kFloorBeat{{kKick, "x...x...x...x..."},
                          {kClap, "....x.......x..."},
                          {kClosedHat, "o...o...o...o..."},
                          {kOpenHat, "..x...x...x...x."}};
-const DrumBar kRideBeat{{kKick, "x.....x.x.....x."},
-                        {kSnare, "....X.......X..."},
-                        {kRide, "X.x.X.x.X.x.X.x."}};
-const DrumBar kRollFill{{kKick, "x.....x.x......."},
-                        {kSnare, "....x.......oxxX"},
-                        {kClosedHat, "X.x.X.x.X.x....."}};
-const DrumBar kBuildFill{{kKick, "x.....x.x......."},
-                         {kSnare, "....x...x.x.oxxX"},
-                         {kClosedHat, "X.x.X.x........."}};
-const DrumBar kTomFill{{kKick, "x...x...x......."},  {kSnare, "....x..........."},
+const DrumBar kRideBeat{
+    {kKick, "x.....x.x.....x."}, {kSnare, "....X.......X..."}, {kRide, "X.x.X.x.X.x.X.x."}};
+const DrumBar kRollFill{
+    {kKick, "x.....x.x......."}, {kSnare, "....x.......oxxX"}, {kClosedHat, "X.x.X.x.X.x....."}};
+const DrumBar kBuildFill{
+    {kKick, "x.....x.x......."}, {kSnare, "....x...x.x.oxxX"}, {kClosedHat, "X.x.X.x........."}};
+const DrumBar kTomFill{{kKick, "x...x...x......."},      {kSnare, "....x..........."},
                        {kClosedHat, "o...o..........."}, {kHighTom, "........xx......"},
-                       {kMidTom, "..........xx...."}, {kLowTom, "............xx.."},
+                       {kMidTom, "..........xx...."},    {kLowTom, "............xx.."},
                        {kFloorTom, "..............xX"}};
 const DrumBar kTurnFill{{kKick, "x.....x.x......."},
                         {kSnare, "....X...oxox...."},
@@ -180,10 +176,14 @@ const DrumBar kTurnFill{{kKick, "x.....x.x......."},
 
 int drumVelocity(char c) {
     switch (c) {
-    case 'X': return 120;
-    case 'x': return 98;
-    case 'o': return 70;
-    default: return 0;
+    case 'X':
+        return 120;
+    case 'x':
+        return 98;
+    case 'o':
+        return 70;
+    default:
+        return 0;
     }
 }
 
@@ -299,7 +299,9 @@ MidiFile composeSong() {
     for (std::size_t b = 0; b < bars.size(); ++b) {
         const Bar& bar = bars[b];
         const std::uint32_t start = static_cast<std::uint32_t>(b) * kTicksPerBar;
-        auto at = [start](int eighth) { return start + static_cast<std::uint32_t>(eighth) * kEighth; };
+        auto at = [start](int eighth) {
+            return start + static_cast<std::uint32_t>(eighth) * kEighth;
+        };
         const bool full = bar.section == Section::A2 || bar.section == Section::C;
 
         if (opensSection(bars, b)) {
@@ -328,7 +330,9 @@ MidiFile composeSong() {
         }
 
         // Strings hold each chord.
-        const int padVelocity = bar.section == Section::A ? 58 : bar.section == Section::B ? 74 : 66;
+        const int padVelocity = bar.section == Section::A   ? 58
+                                : bar.section == Section::B ? 74
+                                                            : 66;
         const int span = 8 / static_cast<int>(bar.chords.size());
         for (int e = 0; e < 8; e += span) {
             for (int key : chordAt(bar, e).pad)
@@ -348,7 +352,9 @@ MidiFile composeSong() {
         if (bar.section == Section::B || bar.section == Section::C) {
             const int base = bar.section == Section::B ? 78 : 62;
             for (int e = 0; e < 8; ++e) {
-                const int key = chordAt(bar, e).arp[static_cast<std::size_t>(kArpOrder[static_cast<std::size_t>(e)])];
+                const int key =
+                    chordAt(bar, e)
+                        .arp[static_cast<std::size_t>(kArpOrder[static_cast<std::size_t>(e)])];
                 arp.note(at(e), kEighth - 30, kArpChannel, key, e % 2 == 0 ? base + 8 : base);
             }
         }
@@ -368,6 +374,8 @@ MidiFile composeSong() {
     return file;
 }
 
-bool writeSong(const std::string& path) { return composeSong().save(path); }
+bool writeSong(const std::string& path) {
+    return composeSong().save(path);
+}
 
 } // namespace pelgor::music

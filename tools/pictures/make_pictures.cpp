@@ -8,6 +8,9 @@
 // kept under version control beside the sprites, so a normal build needs
 // neither this program nor its fonts.
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
@@ -17,9 +20,6 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QRadialGradient>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QString>
 
 #include <array>
 #include <cmath>
@@ -32,12 +32,10 @@
 namespace {
 
 // A small fixed pseudo-random sequence, so that every run draws the same speckles.
-class Speckle
-{
-public:
+class Speckle {
+  public:
     explicit Speckle(std::uint32_t seed) : state_(seed * 2654435761u + 1u) {}
-    std::uint32_t next()
-    {
+    std::uint32_t next() {
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
         state_ ^= state_ << 5;
@@ -46,12 +44,11 @@ public:
     double unit() { return (next() & 0xffffff) / double(0x1000000); }
     double range(double lo, double hi) { return lo + (hi - lo) * unit(); }
 
-private:
+  private:
     std::uint32_t state_;
 };
 
-bool save(const QImage &image, const QDir &dir, const QString &name, const char *format)
-{
+bool save(const QImage& image, const QDir& dir, const QString& name, const char* format) {
     const QString path = dir.filePath(name);
     if (!image.save(path, format)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -63,13 +60,14 @@ bool save(const QImage &image, const QDir &dir, const QString &name, const char 
 
 // Writes a picture of few colours as XPM text, one character a pixel, in the
 // same layout as the hand-drawn sprites so the files read alike.
-bool saveXpm(const QImage &picture, const QDir &dir, const QString &baseName)
-{
+bool saveXpm(const QImage& picture, const QDir& dir, const QString& baseName) {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    const std::map<QRgb, char> named = {{qRgb(255, 255, 255), '.'}, {qRgb(0, 0, 0), '#'},
-                                        {qRgb(255, 0, 0), 'r'},     {qRgb(0, 191, 0), 'g'},
+    const std::map<QRgb, char> named = {{qRgb(255, 255, 255), '.'},
+                                        {qRgb(0, 0, 0), '#'},
+                                        {qRgb(255, 0, 0), 'r'},
+                                        {qRgb(0, 191, 0), 'g'},
                                         {qRgb(0, 0, 255), 'b'}};
-    const char *spare = "acdefhijklmnopqstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const char* spare = "acdefhijklmnopqstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::vector<std::pair<QRgb, char>> palette;
     std::map<QRgb, char> code;
     for (int y = 0; y < image.height(); ++y) {
@@ -90,12 +88,17 @@ bool saveXpm(const QImage &picture, const QDir &dir, const QString &baseName)
             palette.emplace_back(c, ch);
         }
     }
-    QString text = QStringLiteral("/* XPM */\nstatic const char *const %1_xpm[] = {\n").arg(baseName);
-    text += QStringLiteral("\"%1 %2 %3 1\",\n").arg(image.width()).arg(image.height()).arg(palette.size());
-    for (const auto &[colour, ch] : palette)
+    QString text =
+        QStringLiteral("/* XPM */\nstatic const char *const %1_xpm[] = {\n").arg(baseName);
+    text += QStringLiteral("\"%1 %2 %3 1\",\n")
+                .arg(image.width())
+                .arg(image.height())
+                .arg(palette.size());
+    for (const auto& [colour, ch] : palette)
         text += QStringLiteral("\"%1 c #%2\",\n")
                     .arg(QLatin1Char(ch))
-                    .arg(QString::asprintf("%02X%02X%02X", qRed(colour), qGreen(colour), qBlue(colour)));
+                    .arg(QString::asprintf("%02X%02X%02X", qRed(colour), qGreen(colour),
+                                           qBlue(colour)));
     for (int y = 0; y < image.height(); ++y) {
         QString row;
         for (int x = 0; x < image.width(); ++x)
@@ -120,8 +123,7 @@ bool saveXpm(const QImage &picture, const QDir &dir, const QString &baseName)
 constexpr int kRing = 100;
 constexpr double kPi = std::numbers::pi;
 
-struct ArrowRing
-{
+struct ArrowRing {
     double centre = kRing / 2.0;
     double bodyInner = 23.0;
     double bodyOuter = 38.5;
@@ -133,20 +135,17 @@ struct ArrowRing
 };
 
 // Which arrow (0..2) covers a point and whether that cover is its head.
-struct Cover
-{
+struct Cover {
     int arrow = -1;
     bool head = false;
 };
 
-double wrapDegrees(double a)
-{
+double wrapDegrees(double a) {
     a = std::fmod(a, 360.0);
     return a < 0 ? a + 360.0 : a;
 }
 
-Cover coverAt(const ArrowRing &ring, double x, double y)
-{
+Cover coverAt(const ArrowRing& ring, double x, double y) {
     const double dx = x - ring.centre;
     const double dy = y - ring.centre;
     const double r = std::hypot(dx, dy);
@@ -174,8 +173,7 @@ Cover coverAt(const ArrowRing &ring, double x, double y)
     return cover;
 }
 
-QImage drawRing()
-{
+QImage drawRing() {
     const ArrowRing ring;
     const std::array<QRgb, 3> fill = {qRgb(0xff, 0x00, 0x00), qRgb(0x00, 0xbf, 0x00),
                                       qRgb(0x00, 0x00, 0xff)};
@@ -213,8 +211,7 @@ QImage drawRing()
     return image;
 }
 
-bool writePads(const QDir &dir)
-{
+bool writePads(const QDir& dir) {
     const QImage ring = drawRing();
     const int h = kRing / 2;
     // Clockwise order of the quarters: top left, top right, bottom right, bottom left.
@@ -237,8 +234,7 @@ bool writePads(const QDir &dir)
 // ---------------------------------------------------------------------------
 // Program icon: the first runner in full stride on the field, without the track line.
 
-bool writeIcon(const QDir &dir)
-{
+bool writeIcon(const QDir& dir) {
     QImage sprite(dir.filePath(QStringLiteral("runner01.xpm")));
     if (sprite.isNull() || sprite.size() != QSize(32, 32)) {
         std::fprintf(stderr, "cannot read runner01.xpm in %s\n", qPrintable(dir.path()));
@@ -260,9 +256,8 @@ bool writeIcon(const QDir &dir)
 constexpr int kLogoWidth = 320;
 constexpr int kLogoHeight = 138;
 
-void speckle(QPainter &p, const QPainterPath &area, Speckle &rng, int count,
-             const std::array<QColor, 3> &colours, double maxSize)
-{
+void speckle(QPainter& p, const QPainterPath& area, Speckle& rng, int count,
+             const std::array<QColor, 3>& colours, double maxSize) {
     p.save();
     p.setClipPath(area);
     p.setPen(Qt::NoPen);
@@ -279,8 +274,7 @@ void speckle(QPainter &p, const QPainterPath &area, Speckle &rng, int count,
 }
 
 // A limb that tapers from the body to the paw, built from its two edges.
-QPainterPath taperedLimb(std::initializer_list<QPointF> points, double from, double to)
-{
+QPainterPath taperedLimb(std::initializer_list<QPointF> points, double from, double to) {
     const std::vector<QPointF> pts(points);
     const int n = int(pts.size());
     std::vector<QPointF> left, right;
@@ -308,8 +302,7 @@ QPainterPath taperedLimb(std::initializer_list<QPointF> points, double from, dou
 
 // The greyhound in the flying phase of its gallop, running to the left.  Drawn
 // in its own units: nose at x = 0, tail tip near x = 205, back near y = 20.
-struct Greyhound
-{
+struct Greyhound {
     QPainterPath nearSide;
     QPainterPath farLegs;
     QPainterPath ear;
@@ -318,23 +311,22 @@ struct Greyhound
     QPointF nose;
 };
 
-Greyhound greyhound()
-{
+Greyhound greyhound() {
     Greyhound g;
     QPainterPath body;
-    body.moveTo(0, 30);                          // nose
-    body.cubicTo(8, 26, 18, 21, 26, 19);         // top of the muzzle
-    body.cubicTo(32, 16, 38, 16, 43, 19);        // skull
-    body.cubicTo(52, 22, 62, 26, 72, 30);        // crest of the neck
-    body.cubicTo(88, 34, 104, 24, 120, 26);      // back, rising to the loin
-    body.cubicTo(132, 27, 140, 30, 146, 36);     // croup
-    body.cubicTo(152, 40, 157, 45, 155, 51);     // buttock
-    body.cubicTo(152, 57, 146, 59, 139, 57);     // back of the thigh
-    body.cubicTo(130, 53, 123, 47, 116, 46);     // flank, tucked up
-    body.cubicTo(104, 47, 94, 62, 80, 63);       // belly falling to the brisket
-    body.cubicTo(70, 63, 64, 58, 62, 52);        // deep chest
-    body.cubicTo(56, 44, 46, 37, 38, 34);        // throat
-    body.cubicTo(28, 33, 12, 35, 4, 34);         // jaw
+    body.moveTo(0, 30);                      // nose
+    body.cubicTo(8, 26, 18, 21, 26, 19);     // top of the muzzle
+    body.cubicTo(32, 16, 38, 16, 43, 19);    // skull
+    body.cubicTo(52, 22, 62, 26, 72, 30);    // crest of the neck
+    body.cubicTo(88, 34, 104, 24, 120, 26);  // back, rising to the loin
+    body.cubicTo(132, 27, 140, 30, 146, 36); // croup
+    body.cubicTo(152, 40, 157, 45, 155, 51); // buttock
+    body.cubicTo(152, 57, 146, 59, 139, 57); // back of the thigh
+    body.cubicTo(130, 53, 123, 47, 116, 46); // flank, tucked up
+    body.cubicTo(104, 47, 94, 62, 80, 63);   // belly falling to the brisket
+    body.cubicTo(70, 63, 64, 58, 62, 52);    // deep chest
+    body.cubicTo(56, 44, 46, 37, 38, 34);    // throat
+    body.cubicTo(28, 33, 12, 35, 4, 34);     // jaw
     body.cubicTo(1, 33, 0, 32, 0, 30);
     body.closeSubpath();
 
@@ -370,9 +362,8 @@ Greyhound greyhound()
     return g;
 }
 
-void drawGold(QPainter &p, const QPainterPath &shape, const QColor &light, const QColor &dark,
-              Speckle &rng)
-{
+void drawGold(QPainter& p, const QPainterPath& shape, const QColor& light, const QColor& dark,
+              Speckle& rng) {
     const QRectF box = shape.boundingRect();
     QLinearGradient gold(box.topLeft(), box.bottomLeft());
     gold.setColorAt(0.0, light);
@@ -387,8 +378,7 @@ void drawGold(QPainter &p, const QPainterPath &shape, const QColor &light, const
     p.drawPath(shape);
 }
 
-QImage drawLogo()
-{
+QImage drawLogo() {
     QImage image(kLogoWidth, kLogoHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
@@ -497,12 +487,13 @@ QImage drawLogo()
     return image;
 }
 
-bool writeLogo(const QDir &dir) { return save(drawLogo(), dir, QStringLiteral("logo.png"), "PNG"); }
+bool writeLogo(const QDir& dir) {
+    return save(drawLogo(), dir, QStringLiteral("logo.png"), "PNG");
+}
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
