@@ -8,21 +8,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/realwindow/lib.sh" "${1:-$here/../build/app}"
 
 # Silent start: GO one second after the click.
-printf '%s\r\n' '"Brantic Lumo! Score/Config"' '"Clockwise",#TRUE#' '"MSSize",1' \
-    '"HighScore(1):",9999' '"Date","01-01-2026"' '"Time","00:00:00"' \
-    '"HighScore(2):",9999' '"Date","01-01-2026"' '"Time","00:00:00"' \
-    '"HighScore(3):",9999' '"Date","01-01-2026"' '"Time","00:00:00"' \
-    '"Character Number",0' '"Audio Switch",#FALSE#' >"$APP/Pelgor.dat"
+write_data_file "#TRUE#" 1 0 "#FALSE#"
 
 start_display
 start_game
 skip_splash
 locate_field
-centre() {
-    case $1 in
-    0) at 495 1455 ;; 1) at 1245 1455 ;; 2) at 1245 2205 ;; 3) at 495 2205 ;;
-    esac
-}
 finished() { [ -n "$(xdotool search --onlyvisible --name '^Goal !$' 2>/dev/null | sed -n 1p)" ]; }
 
 runs=${RUNS:-3}

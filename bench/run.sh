@@ -91,17 +91,7 @@ stop_game() {
 }
 
 silent_data_file() {
-    printf '%s\r\n' '"Brantic Lumo! Score/Config"' '"Clockwise",#TRUE#' '"MSSize",1' \
-        '"HighScore(1):",9999' '"Date","01-01-2026"' '"Time","00:00:00"' \
-        '"HighScore(2):",9999' '"Date","01-01-2026"' '"Time","00:00:00"' \
-        '"HighScore(3):",9999' '"Date","01-01-2026"' '"Time","00:00:00"' \
-        '"Character Number",0' '"Audio Switch",#FALSE#' >"$APP/Pelgor.dat"
-}
-
-centre() { # quadrant index at size 1, clockwise
-    case $1 in
-    0) at 495 1455 ;; 1) at 1245 1455 ;; 2) at 1245 2205 ;; 3) at 495 2205 ;;
-    esac
+    write_data_file "#TRUE#" 1 0 "#FALSE#"
 }
 
 echo "Pelgor benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC')"

@@ -142,6 +142,16 @@ qint64 readTrack(SmfReader track, std::vector<TempoChange>& tempi) {
     return track.ok() ? qint64(tick) : -1;
 }
 
+// How many bytes of the output's format `ms` milliseconds of sound take.
+qint64 outputBytes(qint64 ms) {
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    const qint64 frameBytes = qint64(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+    return ms * frequency / 1000 * frameBytes;
+}
+
 } // namespace
 
 int midiDurationMs(const QByteArray& smf) {
@@ -321,13 +331,7 @@ void SdlMMControl::play() {
     if (chunk_ != nullptr) {
         Mix_Chunk* sound = chunk_;
         if (from > 0) {
-            int frequency = 0;
-            Uint16 format = 0;
-            int channels = 0;
-            Mix_QuerySpec(&frequency, &format, &channels);
-            const qint64 frameBytes = qint64(SDL_AUDIO_BITSIZE(format) / 8) * channels;
-            const qint64 skip =
-                qMin<qint64>(qint64(from) * frequency / 1000 * frameBytes, chunk_->alen);
+            const qint64 skip = qMin<qint64>(outputBytes(from), chunk_->alen);
             delete tail_;
             tail_ = new Mix_Chunk{0, chunk_->abuf + skip, static_cast<Uint32>(chunk_->alen - skip),
                                   chunk_->volume};
@@ -358,14 +362,8 @@ void SdlMMControl::play() {
     }
     // Armed after the start: counting begins at the latest one buffer late,
     // never early.
-    if (musicLengthMs_ > 0) {
-        int frequency = 0;
-        Uint16 format = 0;
-        int channels = 0;
-        Mix_QuerySpec(&frequency, &format, &channels);
-        const qint64 frameBytes = qint64(SDL_AUDIO_BITSIZE(format) / 8) * channels;
-        musicEndBytes = qint64(musicLengthMs_) * frequency / 1000 * frameBytes;
-    }
+    if (musicLengthMs_ > 0)
+        musicEndBytes = outputBytes(musicLengthMs_);
 }
 
 void SdlMMControl::stop() {

@@ -110,3 +110,24 @@ press_in() { # window id, keys...
     xdotool windowfocus --sync "$w" 2>/dev/null || true
     xdotool key "$@"
 }
+
+# Writes the game's data file with an empty table and these options:
+# direction (#TRUE# clockwise, #FALSE# anticlockwise), size, character, sound.
+write_data_file() {
+    local empty=('"Date","01-02-2026"' '"Time","03:04:05"')
+    printf '%s\r\n' '"Brantic Lumo! Score/Config"' "\"Clockwise\",$1" "\"MSSize\",$2" \
+        '"HighScore(1):",9999' "${empty[@]}" '"HighScore(2):",9999' "${empty[@]}" \
+        '"HighScore(3):",9999' "${empty[@]}" "\"Character Number\",$3" \
+        "\"Audio Switch\",$4" >"$APP/Pelgor.dat"
+}
+
+# Screen position of a quadrant's centre on the pad as it starts: size 1,
+# clockwise. Tests of another arrangement define their own.
+centre() {
+    case $1 in
+    0) at 495 1455 ;;
+    1) at 1245 1455 ;;
+    2) at 1245 2205 ;;
+    3) at 495 2205 ;;
+    esac
+}

@@ -11,14 +11,6 @@ start_game
 skip_splash
 locate_field
 
-centre() { # quadrant index at size 1, clockwise
-    case $1 in
-    0) at 495 1455 ;;
-    1) at 1245 1455 ;;
-    2) at 1245 2205 ;;
-    3) at 495 2205 ;;
-    esac
-}
 
 # One xdotool call moving through the quadrants after $1, $2 times, 1 ms apart.
 path() {

@@ -4,11 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 
 # Silent, anticlockwise, size 2, the third character, an empty table.
-printf '%s\r\n' '"Brantic Lumo! Score/Config"' '"Clockwise",#FALSE#' '"MSSize",2' \
-    '"HighScore(1):",9999' '"Date","01-02-2026"' '"Time","03:04:05"' \
-    '"HighScore(2):",9999' '"Date","01-02-2026"' '"Time","03:04:05"' \
-    '"HighScore(3):",9999' '"Date","01-02-2026"' '"Time","03:04:05"' \
-    '"Character Number",8' '"Audio Switch",#FALSE#' >"$APP/Pelgor.dat"
+write_data_file "#FALSE#" 2 8 "#FALSE#"
 
 start_display
 start_game
