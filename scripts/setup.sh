@@ -42,11 +42,11 @@ pelgor_install() {
         fi
     fi
     export DEBIAN_FRONTEND=noninteractive
-    if ! "${sudo[@]}" apt-get update -q; then
+    if ! "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q; then
         echo "error: apt-get update failed; check the network and the package sources." >&2
         return 1
     fi
-    if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    if ! "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"; then
         echo "error: could not install the packages: ${missing[*]}" >&2
         return 1
     fi
