@@ -4,6 +4,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/setup.sh"
 
 pelgor_install "${PELGOR_PACKAGES[@]}" "${PELGOR_TEST_PACKAGES[@]}"
+pelgor_locale "$PELGOR_TEST_LOCALE"
 pelgor_build -DBUILD_TESTING=ON
 cd "$PELGOR_ROOT/build"
 ctest --output-on-failure -j 2 "$@"

@@ -15,7 +15,10 @@ PELGOR_PACKAGES=(
 PELGOR_TEST_PACKAGES=(
     libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick
     desktop-file-utils appstream
+    locales openbox
 )
+# The comma-decimal locale that tests run the game in, as many players do.
+PELGOR_TEST_LOCALE=de_DE.UTF-8
 
 pelgor_missing_packages() {
     local pkg
@@ -50,6 +53,20 @@ pelgor_install() {
         echo "error: could not install the packages: ${missing[*]}" >&2
         return 1
     fi
+}
+
+# Generates a locale that is not yet installed (as root or through sudo).
+pelgor_locale() {
+    local locale=$1 name
+    name=$(echo "${locale}" | sed 's/UTF-8/utf8/')
+    locale -a 2>/dev/null | grep -qx "$name" && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "Generating the locale $locale"
+    if ! grep -q "^$locale UTF-8" /etc/locale.gen 2>/dev/null; then
+        echo "$locale UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+    "${sudo[@]}" locale-gen >/dev/null
 }
 
 # Configures and builds into $PELGOR_ROOT/build (Release unless BUILD_TYPE says otherwise).

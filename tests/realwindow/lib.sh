@@ -33,7 +33,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../xdisplay.sh"
 
 # Starts the game and waits for its main window; leaves its id in $WIN.
 start_game() {
-    (cd "$WORK" && exec "$APP/pelgor" >"$WORK/game.log" 2>&1) &
+    local locale=()
+    [ -n "${PELGOR_GAME_LOCALE:-}" ] && locale=(LANG="$PELGOR_GAME_LOCALE" LC_ALL="$PELGOR_GAME_LOCALE")
+    (cd "$WORK" && exec env "${locale[@]}" "$APP/pelgor" >"$WORK/game.log" 2>&1) &
     GAME_PID=$!
     WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelgor with Lumo!$' | sed -n 1p) ||
         fail "the main window did not appear"

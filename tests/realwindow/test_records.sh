@@ -41,9 +41,13 @@ kill -0 "$GAME_PID" 2>/dev/null && fail "the game did not end after the answer N
 GAME_PID=
 
 data=$(tr -d '\r' <"$APP/Pelgor.dat")
+# Every line after the header is a label and one value: a decimal comma would
+# split a number into two fields.
+echo "$data" | sed -n '2,14p' | awk -F, 'NF != 2 { exit 1 }' || fail "a line holds more than two fields: $data"
 echo "$data" | sed -n 2p | grep -qx '"Clockwise",#FALSE#' || fail "direction not kept: $data"
 echo "$data" | sed -n 3p | grep -qx '"MSSize",2' || fail "size not kept: $data"
 time=$(echo "$data" | sed -n 4p | sed 's/^"HighScore(1):",//')
+echo "$time" | grep -Eqx '[0-9]*\.?[0-9]+' || fail "entry 1's time is not a number: $data"
 awk -v t="$time" 'BEGIN { exit !(t > 0 && t < 60) }' || fail "no race time in entry 1: $data"
 echo "$data" | sed -n 13p | grep -qx '"Character Number",8' || fail "character not kept: $data"
 echo "$data" | sed -n 14p | grep -qx '"Audio Switch",#FALSE#' || fail "sound switch not kept: $data"
