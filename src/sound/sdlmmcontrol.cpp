@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMetaObject>
 
@@ -45,6 +46,22 @@ SdlMMControl* musicOwner = nullptr;
 
 bool isDevice(const QString& deviceType, QLatin1StringView name) {
     return deviceType.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// The device that opens a file: the one set, or, when none is, the one the
+// file's kind calls for, so that a player that was never given a device type
+// still plays what it is told to open.
+QString deviceFor(const QString& deviceType, const QString& fileName) {
+    if (!deviceType.isEmpty())
+        return deviceType;
+    const QString suffix = QFileInfo(fileName).suffix();
+    if (suffix.compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0)
+        return sounds::WaveAudio;
+    for (const char* midi : {"mid", "midi", "rmi"}) {
+        if (suffix.compare(QLatin1String(midi), Qt::CaseInsensitive) == 0)
+            return sounds::Sequencer;
+    }
+    return {};
 }
 
 // Reads a MIDI file front to back; any overrun sets `ok` to false.
@@ -280,12 +297,13 @@ void SdlMMControl::open() {
     Mix_HookMusicFinished(&SdlMMControl::onMusicFinished);
 
     const QByteArray path = QFile::encodeName(fileName_);
-    if (isDevice(deviceType_, sounds::WaveAudio)) {
+    const QString device = deviceFor(deviceType_, fileName_);
+    if (isDevice(device, sounds::WaveAudio)) {
         if (channel_ < 0)
             channel_ = AudioOutput::acquireChannel();
         if (channel_ >= 0)
             chunk_ = Mix_LoadWAV(path.constData());
-    } else if (isDevice(deviceType_, sounds::Sequencer)) {
+    } else if (isDevice(device, sounds::Sequencer)) {
         music_ = Mix_LoadMUS(path.constData());
         if (music_ != nullptr) {
             QFile file(fileName_);

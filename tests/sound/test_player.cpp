@@ -3,7 +3,10 @@
 // and with PELGOR_DISK_OUTPUT, on SDL's "disk" output, to check what was
 // really rendered.
 
+#include "app/program.h"
+#include "fakes/fakerace.h"
 #include "fakes/wavefile.h"
+#include "race/raceengine.h"
 #include "sound/audiooutput.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
@@ -396,6 +399,30 @@ TEST_F(WavePlayerTest, PlayWithNothingOpenIsSilent) {
         EXPECT_EQ(logs[i]->count(), 0) << nothingToPlay[i].name;
 }
 
+// A player whose device type was never set opens its file by the file's kind,
+// so that Close, FileName, Open and Play play it whatever the player did before.
+TEST_F(WavePlayerTest, PlayerWithNoDeviceTypeOpensByTheFileName) {
+    const struct {
+        const char* file;
+        bool plays;
+    } rows[] = {{"cue.wav", true}, {"CUE.WAV", true}, {"notes.txt", false}};
+    ASSERT_TRUE(writeFile(path("CUE.WAV"), sineWav(CueMs, 440)));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        SdlMMControl player;
+        ReportLog log(player);
+        command(player, "Close");
+        player.setFileName(path(QString::fromLatin1(row.file)));
+        command(player, "Open");
+        EXPECT_EQ(player.isOpen(), row.plays);
+        play(player);
+        EXPECT_EQ(player.isPlaying(), row.plays);
+        if (row.plays) {
+            EXPECT_TRUE(runUntil([&] { return log.count() > 0; }));
+        }
+    }
+}
+
 TEST_F(WavePlayerTest, PlayersOverlapWithoutDisturbingEachOther) {
     auto effects = openPlayer(sounds::WaveAudio, QStringLiteral("long.wav"));
     auto splash = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
@@ -681,6 +708,36 @@ TEST_F(DiskOutputTest, GameMusicIsSynthesised) {
     const Rendering r = readRendering(raw);
     EXPECT_GT(r.loudFrames, Rate);
     EXPECT_GT(r.peak, 3000);
+}
+
+// Sound switched on during a race that started silently: the goal cue is heard,
+// although the effects player was never given a device type.
+TEST_F(DiskOutputTest, GoalCueSoundsAfterSoundIsSwitchedOnDuringASilentRace) {
+    const QString raw = renderTo("switched-on.raw");
+    ASSERT_TRUE(writeFile(path(sounds::Goal), sineWav(CueMs, 440)));
+    Program program;
+    program.AppDir = dir->path() + u'/';
+    program.AudioOn = false;
+    fakes::FakeView view;
+    fakes::FakeTimer timer1, timer2;
+    fakes::FakeClock clock;
+    SdlMMControl effects, music;
+    RaceEngine race({program, view, timer1, timer2, effects, music, clock}, 240);
+
+    race.padClick(0);
+    race.timer2Tick(); // GO, silently
+    program.AudioOn = true;
+    race.padMove(0);
+    for (int entry = 1; entry <= 100; ++entry)
+        race.padMove(entry % 4);
+    ASSERT_EQ(race.RaceState(), Finished);
+    ASSERT_TRUE(effects.isPlaying());
+    ASSERT_TRUE(runUntil([&] { return !effects.isPlaying(); }));
+    AudioOutput::close();
+
+    const Rendering r = readRendering(raw);
+    EXPECT_NEAR(double(r.loudFrames), CueMs * Rate / 1000.0, CueMs * Rate / 1000.0 * 0.05);
+    EXPECT_NEAR(r.risingZeroCrossings, 440 * CueMs / 1000, 3);
 }
 
 #endif // PELGOR_DISK_OUTPUT
