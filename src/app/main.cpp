@@ -1,3 +1,4 @@
+#include "app/clipboardhandover.h"
 #include "app/game.h"
 #include "app/program.h"
 #include "sound/audiooutput.h"
@@ -21,7 +22,10 @@ int main(int argc, char** argv) {
 
     pelgor::Game game(program, {.splash = true, .endProgram = [] {
                                     // Ends at once: no further events and no unload handling.
+                                    // The copied table outlives the program in the desktop's
+                                    // clipboard manager, which takes it over first.
                                     std::fflush(nullptr);
+                                    pelgor::handOverOwnClipboard();
                                     std::_Exit(0);
                                 }});
     game.load();
