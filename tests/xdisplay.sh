@@ -14,9 +14,25 @@ start_display() {
         read -r _ XVFB_PID <&5
         if read -r number <&5 && [ "$number" = "$n" ]; then
             export DISPLAY=":$n"
+            start_window_manager
             return 0
         fi
         XVFB_PID=
     done
     fail "could not start an X server"
+}
+
+# With PELGOR_WINDOW_MANAGER set (openbox), a window manager frames and places
+# the windows, as on a player's desktop; it dies with the display. Waits until
+# it has taken the screen over.
+start_window_manager() {
+    [ -n "${PELGOR_WINDOW_MANAGER:-}" ] || return 0
+    command -v "$PELGOR_WINDOW_MANAGER" >/dev/null || fail "no window manager $PELGOR_WINDOW_MANAGER"
+    "$PELGOR_WINDOW_MANAGER" >/dev/null 2>&1 &
+    local _
+    for _ in $(seq 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    fail "the window manager $PELGOR_WINDOW_MANAGER did not start"
 }

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QTimer>
+
+#include <xcb/xcb.h>
 
 namespace pelgor {
 
@@ -48,6 +51,8 @@ QLabel* makeReadout(QWidget* parent, const TwipRect& place, const QString& text)
 constexpr TwipRect Label1Place{8160, 1080, 1215, 375};
 constexpr TwipRect Label2Place{8160, 1560, 1215, 375};
 constexpr int ClientWidth = 9450; // twips; the window's width never changes
+constexpr int ClientLeft = 90;    // twips on the screen
+constexpr int ClientTop = 1785;
 
 QAction* addItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {},
                  bool checked = false) {
@@ -63,8 +68,9 @@ QAction* addItem(QMenu* menu, const QString& caption, const QKeySequence& shortc
 } // namespace
 
 Form1::Form1(Program& program, MMControl& effects, MMControl& music, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
       program_(program), effects_(effects), music_(music) {
     setWindowTitle(QStringLiteral("Pelgor with Lumo!"));
     setWindowIcon(QPixmap::fromImage(pictures::icon()));
@@ -88,9 +94,13 @@ Form1::Form1(Program& program, MMControl& effects, MMControl& music, QWidget* pa
     connect(&effects_, &MMControl::Done, this, [this](int code) { race_->effectsDone(code); });
 
     field_->setQuadrants(pad_);
-    move(toPixels(90), toPixels(1785)); // its designed place near the top left
     clientHeight_ = toPixels(3015);
     setFixedSize(toPixels(ClientWidth), clientHeight_ + menuBar()->sizeHint().height());
+    // The client area, below the menu bar, at its designed place near the top
+    // left of the screen. The window manager's frame goes round it.
+    setGeometry(
+        QRect(QPoint(toPixels(ClientLeft), toPixels(ClientTop) - menuBar()->sizeHint().height()),
+              size()));
 }
 
 Form1::~Form1() = default;
@@ -183,10 +193,16 @@ void Form1::MS_Check(float multiplier) {
         M_RS[n - 1]->setChecked(multiplier == n);
 }
 
+int Form1::frameHeight() const {
+    return frameGeometry().height() - geometry().height();
+}
+
 void Form1::fitHeight() {
     // The height of the window with no client area: the window system's frame
-    // (title bar and borders, known once shown) and the menu bar.
-    const int frame = frameGeometry().height() - geometry().height();
+    // (title bar and borders, known once a window manager has framed the
+    // window) and the menu bar.
+    const int frame = frameHeight();
+    fittedFrame_ = frame;
     const int noClient = frame + menuBar()->sizeHint().height();
     // Keep the window usable whatever size a data file asks for: never shorter
     // than the read-outs, never taller than any screen could hold.
@@ -209,6 +225,24 @@ void Form1::showEvent(QShowEvent* event) {
     fitHeight(); // the frame is known now
     pointerTap_->attach();
     field_->setMotionTapped(pointerTap_->isActive());
+}
+
+// A window manager frames the window after it is shown: it reparents it into
+// its frame and says how thick the frame is. The client area keeps its place,
+// so no move follows; the height is fitted again once the frame is known.
+bool Form1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (eventType == "xcb_generic_event_t") {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_REPARENT_NOTIFY || type == XCB_PROPERTY_NOTIFY ||
+            type == XCB_CONFIGURE_NOTIFY) {
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && frameHeight() != fittedFrame_)
+                    fitHeight();
+            });
+        }
+    }
+    return QMainWindow::nativeEvent(eventType, message, result);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -78,6 +78,7 @@ class Form1 final : public QMainWindow, private RaceView {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
   private:
     // RaceView
@@ -89,6 +90,7 @@ class Form1 final : public QMainWindow, private RaceView {
     void showSprite(int index) override;
 
     void buildMenus();
+    int frameHeight() const; // title bar and borders, pixels
     void setPadPictures(Direction direction);
     void layoutPad();
 
@@ -105,6 +107,7 @@ class Form1 final : public QMainWindow, private RaceView {
     QLabel* label2_;
     std::unique_ptr<RaceEngine> race_;
     int clientHeight_ = 0; // pixels
+    int fittedFrame_ = -1; // the frame height the last fitting used
 };
 
 } // namespace pelgor

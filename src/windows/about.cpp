@@ -35,6 +35,8 @@ QRect pixels(int left, int top, int width, int height) {
 // The client area in twips.
 constexpr int ClientWidth = 3270;
 constexpr int ClientHeight = 2730;
+constexpr int ClientLeft = 1140; // on the screen
+constexpr int ClientTop = 1515;
 
 constexpr int LabelLeft = 120;
 constexpr int LabelTops[About::LabelCount] = {240, 720, 1200, 1680};
@@ -49,13 +51,16 @@ QString versionText(int major, int minor, int revision) {
 }
 
 About::About(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint) {
     substituteFonts();
     setWindowTitle(QStringLiteral("About Pelgor"));
     setWindowIcon(QPixmap::fromImage(pictures::icon()));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(toPixels(ClientWidth), toPixels(ClientHeight));
+    // The client area at its designed place; the frame goes round it.
+    setGeometry(QRect(QPoint(toPixels(ClientLeft), toPixels(ClientTop)), size()));
     setSizeGripEnabled(false);
 
     // The dialog colour (button face) behind the window and its opaque labels.

@@ -76,11 +76,16 @@ wait_caption() {
 # The window's client origin on the screen: the field's top border (a black
 # row with the green field right below it) is 8 pixels below the top of the
 # client area, under the menu bar.
+# A window's client area on the screen: x y width height. (xwininfo, since
+# xdotool counts a window manager's frame border in twice.)
+window_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
 locate_field() {
-    local geometry x y row
-    geometry=$(xdotool getwindowgeometry --shell "$WIN")
-    x=$(echo "$geometry" | sed -n 's/^X=//p')
-    y=$(echo "$geometry" | sed -n 's/^Y=//p')
+    local x y row
+    read -r x y _ _ <<<"$(window_geometry "$WIN")"
     shot locate
     row=$(convert "$WORK/locate.png" -crop "1x120+$((x + 100))+$y" +repage txt:- |
         awk -F"[,:]" '/#000000/ { black = $2 } /#00FF00/ && black == $2 - 1 && !found { print black; found = 1 }')

@@ -22,7 +22,7 @@ sleep 0.3
 xdotool key a
 about=$(find_window "About Pelgor")
 shot about
-read -r ax ay <<<"$(xdotool getwindowgeometry --shell "$about" | sed -n 's/^[XY]=//p' | tr '\n' ' ')"
+read -r ax ay _ _ <<<"$(window_geometry "$about")"
 # The Ok button, at 1200, 2280 twips and 855 x 375 in size.
 xdotool mousemove $((ax + (1200 + 427) / 15)) $((ay + (2280 + 187) / 15)) click 1
 for _ in $(seq 100); do
