@@ -26,8 +26,6 @@ include(GNUInstallDirs)
 set(PELGOR_DESKTOP_ID org.tamsel.pelgor)
 set(PELGOR_HOMEPAGE https://tamsel.org/pelgor/)
 set(PELGOR_RELEASE_DATE 2026-12-13)
-# The same as seconds since 1970, for times in the package outside a git checkout.
-set(PELGOR_RELEASE_EPOCH 1797163200)
 set(PELGOR_INSTALL_APPDIR lib/pelgor CACHE STRING
     "The installed application folder, relative to the install prefix")
 
@@ -205,7 +203,8 @@ fonts-liberation2")
 
 # The files' times in the package are those of the last commit
 # (SOURCE_DATE_EPOCH), so that building the same commit again gives the same
-# bytes; the package config file sets it for cpack unless it is set already.
+# bytes; the package config file sets it for cpack unless it is set already
+# (cmake/sourcedate.cmake has the same rule for the build).
 configure_file(${CMAKE_SOURCE_DIR}/cmake/cpackconfig.cmake.in
     ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
