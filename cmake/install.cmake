@@ -4,21 +4,26 @@
 #
 #   <prefix>/lib/pelgor/           the application folder: the executable and every
 #                                  file it reads beside itself (all of build/app/,
-#                                  never a Pelgor.dat a run left there)
+#                                  never a Pelgor.dat a run left there), and the
+#                                  file `installed-copy` that marks it as installed
 #   <prefix>/bin/pelgor            launcher script, runs ../lib/pelgor/pelgor
-#   <prefix>/share/applications/org.tamsel.Pelgor.desktop
-#   <prefix>/share/icons/hicolor/<n>x<n>/apps/org.tamsel.Pelgor.png   n = 16 .. 256
-#   <prefix>/share/metainfo/org.tamsel.Pelgor.metainfo.xml
+#   <prefix>/share/applications/org.tamsel.pelgor.desktop
+#   <prefix>/share/icons/hicolor/<n>x<n>/apps/org.tamsel.pelgor.png   n = 16 .. 256
+#   <prefix>/share/icons/hicolor/scalable/apps/org.tamsel.pelgor.svg
+#   <prefix>/share/metainfo/org.tamsel.pelgor.metainfo.xml
+#   <prefix>/share/man/man6/pelgor.6.gz
+#   <prefix>/share/doc/pelgor/     copyright, changelog.gz (Debian's formats)
 #
-# The installed application folder is normally not writable, so the game then
-# keeps Pelgor.dat in the user's data folder (~/.local/share/Pelgor).
+# An installed copy keeps Pelgor.dat in the user's data folder
+# (~/.local/share/Pelgor), whoever runs it.
 #
 # `cpack -G DEB` (or `cpack`) in the build folder makes pelgor_<version>_<arch>.deb
-# holding the same tree under /usr.
+# holding the same tree under /usr, except that the launcher is /usr/games/pelgor,
+# as Debian keeps games. Its build flags: cmake/buildflags.cmake.
 
 include(GNUInstallDirs)
 
-set(PELGOR_DESKTOP_ID org.tamsel.Pelgor)
+set(PELGOR_DESKTOP_ID org.tamsel.pelgor)
 set(PELGOR_HOMEPAGE https://tamsel.org/pelgor/)
 set(PELGOR_RELEASE_DATE 2026-12-13)
 set(PELGOR_INSTALL_APPDIR lib/pelgor CACHE STRING
@@ -39,14 +44,67 @@ install(DIRECTORY ${PELGOR_APP_DIR}/
     PATTERN Pelgor.dat* EXCLUDE
     REGEX "/\\.[^/]*$" EXCLUDE)
 
+# The mark of an installed copy: the game then keeps its data file in the
+# user's data folder, even where it could write to this folder (as root).
+install(FILES ${PELGOR_DIST_DIR}/installed-copy DESTINATION ${PELGOR_INSTALL_APPDIR})
+
 # --- The launcher on the PATH ------------------------------------------------
 
 # A script rather than a symbolic link: the game finds its files from its own
-# folder, and a script names that folder without relying on /proc.
+# folder, and a script names that folder without relying on /proc. It goes to
+# bin/ (~/.local/bin is on a user's PATH); the package's goes to /usr/games
+# instead, from the component that only the package installs. Both folders sit
+# beside lib/, so one script serves both.
+set(PELGOR_PACKAGE_BINDIR games)
 file(RELATIVE_PATH PELGOR_LAUNCHER_TO_APPDIR
     /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${PELGOR_INSTALL_APPDIR})
+file(RELATIVE_PATH package_launcher_to_appdir
+    /prefix/${PELGOR_PACKAGE_BINDIR} /prefix/${PELGOR_INSTALL_APPDIR})
+if(NOT package_launcher_to_appdir STREQUAL PELGOR_LAUNCHER_TO_APPDIR)
+    message(FATAL_ERROR "${CMAKE_INSTALL_BINDIR} and ${PELGOR_PACKAGE_BINDIR} must lie side by side")
+endif()
 configure_file(${PELGOR_DIST_DIR}/pelgor.sh.in ${PELGOR_DIST_BINARY_DIR}/pelgor @ONLY)
-install(PROGRAMS ${PELGOR_DIST_BINARY_DIR}/pelgor DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${PELGOR_DIST_BINARY_DIR}/pelgor DESTINATION ${CMAKE_INSTALL_BINDIR}
+    COMPONENT Launcher)
+install(PROGRAMS ${PELGOR_DIST_BINARY_DIR}/pelgor DESTINATION ${PELGOR_PACKAGE_BINDIR}
+    COMPONENT PackageLauncher EXCLUDE_FROM_ALL)
+
+# --- Manual page, copyright and changelog --------------------------------------
+
+# Compressed as Debian has them: gzip -9, without a name or time stamp, so that
+# the same text always gives the same bytes. The copyright file stays plain.
+find_program(PELGOR_GZIP gzip REQUIRED)
+configure_file(${PELGOR_DIST_DIR}/pelgor.6.in ${PELGOR_DIST_BINARY_DIR}/pelgor.6 @ONLY)
+set(compressed)
+foreach(pair "${PELGOR_DIST_BINARY_DIR}/pelgor.6|pelgor.6.gz"
+             "${PELGOR_DIST_DIR}/debian/changelog|changelog.gz")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 plain)
+    list(GET pair 1 name)
+    add_custom_command(
+        OUTPUT ${PELGOR_DIST_BINARY_DIR}/${name}
+        COMMAND ${PELGOR_GZIP} -9 -n -c ${plain} > ${PELGOR_DIST_BINARY_DIR}/${name}
+        DEPENDS ${plain}
+        COMMENT "Compressing ${name}")
+    list(APPEND compressed ${PELGOR_DIST_BINARY_DIR}/${name})
+endforeach()
+add_custom_target(pelgor_docs ALL DEPENDS ${compressed})
+install(FILES ${PELGOR_DIST_BINARY_DIR}/pelgor.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The copyright file in Debian's machine-readable format: its header, then the
+# licence text of LICENSE, each line indented by one space and empty lines as " .".
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)
+string(FIND "${licence}" "Permission" start)
+string(SUBSTRING "${licence}" ${start} -1 licence)
+string(STRIP "${licence}" licence)
+string(REPLACE "\n" "\n " licence " ${licence}")
+string(REPLACE "\n \n" "\n .\n" licence "${licence}")
+file(READ ${PELGOR_DIST_DIR}/debian/copyright.in copyright)
+file(CONFIGURE OUTPUT ${PELGOR_DIST_BINARY_DIR}/copyright
+    CONTENT "${copyright}${licence}\n" @ONLY)
+set(PELGOR_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/pelgor)
+install(FILES ${PELGOR_DIST_BINARY_DIR}/copyright ${PELGOR_DIST_BINARY_DIR}/changelog.gz
+    DESTINATION ${PELGOR_DOC_DIR})
 
 # --- Desktop entry, icons, AppStream metainfo --------------------------------
 
@@ -55,6 +113,19 @@ configure_file(${PELGOR_DIST_DIR}/${PELGOR_DESKTOP_ID}.desktop.in
 install(FILES ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
+# The screenshot the metainfo shows is kept in the repository at
+# dist/screenshots/ and published under the homepage's screenshots/.
+set(PELGOR_SCREENSHOT ${PELGOR_DIST_DIR}/screenshots/race.png)
+set(PELGOR_SCREENSHOT_URL ${PELGOR_HOMEPAGE}screenshots/race.png)
+set(PELGOR_BUGTRACKER ${PELGOR_HOMEPAGE}bugs/)
+set(PELGOR_HELP_URL ${PELGOR_HOMEPAGE}help/)
+# A PNG's width and height: two big-endian 32-bit numbers at byte 16.
+file(READ ${PELGOR_SCREENSHOT} png_size OFFSET 16 LIMIT 8 HEX)
+string(SUBSTRING "${png_size}" 0 8 hex_width)
+string(SUBSTRING "${png_size}" 8 8 hex_height)
+math(EXPR PELGOR_SCREENSHOT_WIDTH "0x${hex_width}")
+math(EXPR PELGOR_SCREENSHOT_HEIGHT "0x${hex_height}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PELGOR_SCREENSHOT})
 configure_file(${PELGOR_DIST_DIR}/${PELGOR_DESKTOP_ID}.metainfo.xml.in
     ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.metainfo.xml @ONLY)
 install(FILES ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.metainfo.xml
@@ -78,6 +149,8 @@ foreach(size IN LISTS PELGOR_ICON_SIZES)
     install(FILES ${PELGOR_ICON_DIR}/${size}x${size}/apps/${PELGOR_DESKTOP_ID}.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+install(FILES ${PELGOR_ICON_DIR}/scalable/apps/${PELGOR_DESKTOP_ID}.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # --- The Debian package --------------------------------------------------------
 
@@ -87,26 +160,53 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Tamsel)
 set(CPACK_PACKAGE_CONTACT "Tamsel <pelgor@tamsel.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "100-metre sprint raced with the mouse")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Pelgor with Lumo! is a 100-metre sprint for one player. Keep the pointer on the \
-start quadrant of the pad until GO, then circle it over the pad's four quadrants: \
-every quadrant entered is one metre, and the 100th stops the clock. The best three \
-times are kept in a high-score table; six runners, five pad sizes and either \
-direction of rotation can be chosen.")
+# Under the summary, in lines of at most 80 characters, as Debian's description
+# field wants them.
+set(CPACK_PACKAGE_DESCRIPTION "Pelgor with Lumo! is a 100-metre sprint for one player. Keep the pointer
+on the start quadrant of the pad until GO, then circle it over the pad's
+four quadrants: every quadrant entered is one metre, and the 100th stops
+the clock.
+.
+The best three times are kept in a high-score table; six runners, five pad
+sizes and either direction of rotation can be chosen.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)
+# Stripped as Debian strips programs, without the compiler's notes either.
+string(CONFIGURE [[
+    if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(
+            COMMAND "@CMAKE_STRIP@" --remove-section=.comment --remove-section=.note
+                    --strip-unneeded "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@PELGOR_INSTALL_APPDIR@/pelgor"
+            COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+]] strip_as_debian @ONLY)
+install(CODE "${strip_as_debian}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PELGOR_HOMEPAGE})
-# The libraries the executable links are found by dpkg-shlibdeps (when present);
-# these are what it loads or reads at run time besides them: the widgets and help
-# libraries, the X11 platform plugin (in libqt6gui6), the SQLite driver the help
-# engine opens its files with, SDL2_mixer with FluidSynth and a General MIDI
-# sound font for the music, and the fonts the windows are drawn with.
+# One package of everything a plain install lays out, except that its launcher
+# is the one for /usr/games.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified PackageLauncher)
+# dpkg-shlibdeps names the libraries the executable links: Qt's core, GUI
+# (with the X11 platform plugin), widgets and help, SDL2 and SDL2_mixer (which
+# brings FluidSynth for the music), and the C and C++ runtimes. These are what it
+# loads or reads at run time besides them: the SQLite driver the help engine
+# opens its files with, a General MIDI soundfont (TimGM6mb, or any other that
+# provides the system's default), and the fonts the windows are drawn with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6, libqt6help6, libqt6gui6, libqt6sql6-sqlite, libsdl2-mixer-2.0-0, \
-libfluidsynth3, timgm6mb-soundfont, fonts-ipafont-gothic, fonts-liberation2")
+    "libqt6sql6-sqlite, timgm6mb-soundfont | sf2-soundfont-gm, fonts-ipafont-gothic, \
+fonts-liberation2")
+
+# The files' times in the package are those of the last commit
+# (SOURCE_DATE_EPOCH), so that building the same commit again gives the same
+# bytes; the package config file sets it for cpack unless it is set already
+# (cmake/sourcedate.cmake has the same rule for the build).
+configure_file(${CMAKE_SOURCE_DIR}/cmake/cpackconfig.cmake.in
+    ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
 
 include(CPack)

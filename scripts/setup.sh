@@ -5,16 +5,17 @@ PELGOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # To build and run the game.
 PELGOR_PACKAGES=(
-    build-essential cmake ninja-build pkg-config
+    build-essential dpkg-dev cmake ninja-build pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
     libsdl2-dev libsdl2-mixer-dev libfluidsynth3 timgm6mb-soundfont libxcb1-dev libxcb-xinput-dev libx11-dev
     fonts-ipafont-gothic fonts-liberation2
 )
-# To test it: the test framework, a virtual X display with its tools, and the
-# checkers of the desktop entry and the AppStream metainfo.
+# To test it: the test framework, a virtual X display with its tools, the
+# checkers of the desktop entry, the AppStream metainfo, the scalable icon and
+# the Debian package, and man to render the manual page.
 PELGOR_TEST_PACKAGES=(
     libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick
-    desktop-file-utils appstream
+    desktop-file-utils appstream libxml2-utils lintian man-db
     locales openbox
 )
 # The comma-decimal locale that tests run the game in, as many players do.

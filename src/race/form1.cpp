@@ -1,6 +1,7 @@
 #include "race/form1.h"
 
 #include "app/program.h"
+#include "race/iconsizes.h"
 #include "race/pictures.h"
 #include "race/playfield.h"
 #include "race/pointertap.h"
@@ -73,7 +74,7 @@ Form1::Form1(Program& program, MMControl& effects, MMControl& music, QWidget* pa
                               Qt::MSWindowsFixedSizeDialogHint),
       program_(program), effects_(effects), music_(music) {
     setWindowTitle(QStringLiteral("Pelgor with Lumo!"));
-    setWindowIcon(QPixmap::fromImage(pictures::icon()));
+    setWindowIcon(iconAtEverySize(pictures::icon()));
 
     field_ = new PlayField(this);
     setCentralWidget(field_);

@@ -348,8 +348,14 @@ bool folderTakesNewFiles(const QString& folder) {
     return probe.open();
 }
 
+bool isInstalledCopy(const QString& appDir) {
+    return QFileInfo(appDir + InstalledMarkName).isFile();
+}
+
 QString dataFileFolder(const QString& appDir, const QString& userDataFolder) {
-    if (userDataFolder.isEmpty() || !QFileInfo(appDir).isDir() || folderTakesNewFiles(appDir))
+    if (userDataFolder.isEmpty() || !QFileInfo(appDir).isDir())
+        return appDir;
+    if (!isInstalledCopy(appDir) && folderTakesNewFiles(appDir))
         return appDir;
     QDir().mkpath(userDataFolder);
     return userDataFolder.endsWith(u'/') ? userDataFolder : userDataFolder + u'/';

@@ -11,8 +11,9 @@
 
 namespace pelgor {
 
-// The score and settings file, kept in the application folder (or, when no file
-// can be made there, in the user's data folder: see dataFileFolder()).
+// The score and settings file, kept in the application folder (or, for an
+// installed copy or when no file can be made there, in the user's data folder:
+// see dataFileFolder()).
 inline constexpr QLatin1StringView DataFileName{"Pelgor.dat"};
 
 // The first line of the file, and the one the earlier edition wrote (read the same way).
@@ -76,11 +77,19 @@ QString dataFilePath(const QString& folder);
 // permission bits do not tell for the super-user, nor on a read-only mount).
 bool folderTakesNewFiles(const QString& folder);
 
+// The file the install rules put in an installed application folder. Its
+// presence alone tells an installed copy from the build folder or a portable copy.
+inline constexpr QLatin1StringView InstalledMarkName{"installed-copy"};
+
+// Whether the application folder `appDir` (ending in '/') is an installed copy.
+bool isInstalledCopy(const QString& appDir);
+
 // The folder the data file is kept in, ending in '/'. It is the application
 // folder `appDir` when a new file can be made there (the build folder, a portable
-// copy). An installed copy's folder takes none, so the file goes to
-// `userDataFolder` instead, which is created when missing. An `appDir` that is
-// not a folder at all is kept, so that saving fails and says so.
+// copy). An installed copy never keeps it there, even when the folder is
+// writable (as for the super-user): the file goes to `userDataFolder` instead,
+// which is created when missing, as it does when the folder takes no new files.
+// An `appDir` that is not a folder at all is kept, so that saving fails and says so.
 QString dataFileFolder(const QString& appDir, const QString& userDataFolder);
 
 // The same with the user's data folder of this program

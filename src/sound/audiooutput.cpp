@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <SDL.h>
@@ -9,13 +10,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace pelgor {
 
 namespace {
 
-// The General MIDI soundfont FluidSynth renders the music with.
-constexpr char SoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// The name sound mixers show for the program and for its one output stream.
+constexpr char AudioName[] = "Pelgor with Lumo!";
 // Channels the mixer gets at least, whether or not players asked for them yet.
 constexpr int MinChannels = 8;
 
@@ -60,6 +64,56 @@ QList<QByteArray> candidateDrivers() {
     return drivers;
 }
 
+// Holds back what the system's sound libraries write to the standard error
+// while the drivers are tried: without a sound device ALSA and sndio each print
+// several lines, which are expected there and tell the player nothing. Handed
+// on only by `release()`, when no output could be opened at all.
+class HeldBackErrors {
+  public:
+    HeldBackErrors() {
+        std::fflush(stderr);
+        held_ = std::tmpfile();
+        if (!held_)
+            return;
+        saved_ = dup(STDERR_FILENO);
+        if (saved_ < 0 || dup2(fileno(held_), STDERR_FILENO) < 0)
+            restore();
+    }
+    ~HeldBackErrors() {
+        restore();
+        if (held_)
+            std::fclose(held_);
+    }
+    HeldBackErrors(const HeldBackErrors&) = delete;
+    HeldBackErrors& operator=(const HeldBackErrors&) = delete;
+
+    // Writes what was held back to the standard error.
+    void release() {
+        restore();
+        if (!held_)
+            return;
+        std::rewind(held_);
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, held_)) > 0)
+            std::fwrite(buffer, 1, n, stderr);
+        std::fflush(stderr);
+    }
+
+  private:
+    void restore() {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    std::FILE* held_ = nullptr;
+    int saved_ = -1;
+};
+
 bool openWith(const QByteArray& driver) {
     if (driver.isEmpty())
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
@@ -78,6 +132,19 @@ bool openWith(const QByteArray& driver) {
 
 } // namespace
 
+QString generalMidiSoundFont(const std::function<bool(const QString&)>& exists) {
+    for (const char* path : GeneralMidiSoundFonts) {
+        const QString file = QString::fromLatin1(path);
+        if (exists(file))
+            return file;
+    }
+    return {};
+}
+
+QString generalMidiSoundFont() {
+    return generalMidiSoundFont([](const QString& path) { return QFileInfo(path).isFile(); });
+}
+
 AudioOutput::~AudioOutput() {
     close();
 }
@@ -91,18 +158,24 @@ bool AudioOutput::open() {
 
     // Qt handles the signals; SDL must not install its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, AudioName);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, AudioName);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, AudioName);
 
     const QList<QByteArray> drivers = candidateDrivers();
+    HeldBackErrors errors;
     const bool opened = std::any_of(drivers.begin(), drivers.end(), openWith);
     if (!opened) {
+        errors.release();
         s.failed = true;
         return false;
     }
 
     s.open = true;
     s.driver = QString::fromUtf8(SDL_GetCurrentAudioDriver());
-    if (QFile::exists(QString::fromLatin1(SoundFont)))
-        Mix_SetSoundFonts(SoundFont);
+    const QString soundFont = generalMidiSoundFont();
+    if (!soundFont.isEmpty())
+        Mix_SetSoundFonts(QFile::encodeName(soundFont).constData());
     // FluidSynth is loaded here, if the system has it; without it music stays
     // silent and nothing else changes.
     s.midi = (Mix_Init(MIX_INIT_MID) & MIX_INIT_MID) != 0;

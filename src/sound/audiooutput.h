@@ -2,7 +2,25 @@
 
 #include <QString>
 
+#include <array>
+#include <functional>
+
 namespace pelgor {
+
+// The General MIDI soundfonts the music may be rendered with, best first: the
+// system's switchable default (which a player can point at a richer soundfont),
+// in its compressed sf3 form where present, then TimGM6mb, which the game's
+// package brings along.
+inline constexpr std::array<const char*, 3> GeneralMidiSoundFonts{
+    "/usr/share/sounds/sf3/default-GM.sf3",
+    "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+};
+
+// The first of GeneralMidiSoundFonts that `exists`; empty when none does.
+QString generalMidiSoundFont(const std::function<bool(const QString&)>& exists);
+// The same for the files of this system.
+QString generalMidiSoundFont();
 
 // The one audio output of the program, shared by every player.
 //
@@ -13,7 +31,9 @@ namespace pelgor {
 // Play. Where no device can be opened the output falls back to SDL's silent
 // "dummy" driver, which still plays in real time, so completion reports arrive
 // as with a sound card. SDL's "disk" driver is only used when the environment
-// variable SDL_AUDIODRIVER names it.
+// variable SDL_AUDIODRIVER names it. What the system's sound libraries print
+// while the drivers are tried (no device) is shown only when no output opens at
+// all. Sound mixers list the program and its stream as "Pelgor with Lumo!".
 //
 // Everything here runs on the thread that owns the players (the GUI thread).
 class AudioOutput {

@@ -1,6 +1,7 @@
 #include "windows/about.h"
 
 #include "app/numbertext.h"
+#include "race/iconsizes.h"
 #include "race/pictures.h"
 #include "race/twips.h"
 
@@ -56,7 +57,7 @@ About::About(QWidget* owner)
                          Qt::MSWindowsFixedSizeDialogHint) {
     substituteFonts();
     setWindowTitle(QStringLiteral("About Pelgor"));
-    setWindowIcon(QPixmap::fromImage(pictures::icon()));
+    setWindowIcon(iconAtEverySize(pictures::icon()));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(toPixels(ClientWidth), toPixels(ClientHeight));
     // The client area at its designed place; the frame goes round it.

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
@@ -26,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace pelgor {
@@ -33,6 +35,11 @@ namespace pelgor {
 namespace {
 
 const QString HelpScheme = QStringLiteral("qthelp");
+
+// The window's size where the screen has room for it.
+constexpr QSize UsualSize(780, 540);
+// Room left around the window for its frame before the frame is known.
+constexpr QMargins FrameAllowance(8, 32, 8, 8);
 
 // The first bytes of every help collection: it is an SQLite database. Checking
 // them keeps a stray file from ever reaching the database layer.
@@ -197,7 +204,7 @@ HelpViewer::HelpViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
-    resize(780, 540);
+    resize(UsualSize);
 }
 
 HelpViewer::~HelpViewer() {
@@ -473,8 +480,35 @@ void HelpViewer::runPendingSearch() {
     session_->searchEngine->search(std::exchange(pendingSearch_, QString()));
 }
 
+// Before the window first shows: its usual size where the screen has room for
+// it, otherwise as much as the screen's available area holds, frame included,
+// placed within that area. (At 2x scaling a 1280 x 1024 screen holds 640 x 512
+// of the window's units, less than its usual size.)
+void HelpViewer::fitIntoScreen() {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* screen = owner ? owner->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame is only known once the window was shown; until then, room for a
+    // title bar and borders.
+    const QMargins frame = FrameAllowance;
+    const QSize room = area.size().shrunkBy(frame);
+    resize(UsualSize.boundedTo(room).expandedTo(minimumSizeHint()));
+
+    QRect outer = QRect(QPoint(), size()).marginsAdded(frame);
+    outer.moveCenter(owner ? owner->frameGeometry().center() : area.center());
+    outer.moveRight(std::min(outer.right(), area.right()));
+    outer.moveBottom(std::min(outer.bottom(), area.bottom()));
+    outer.moveLeft(std::max(outer.left(), area.left()));
+    outer.moveTop(std::max(outer.top(), area.top()));
+    move(outer.topLeft());
+}
+
 void HelpViewer::showWindow(Panel panel) {
     tabs_->setCurrentIndex(panel == Panel::Index ? 1 : panel == Panel::Search ? 2 : 0);
+    if (!isVisible())
+        fitIntoScreen();
     show();
     raise();
     activateWindow();

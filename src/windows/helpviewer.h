@@ -107,6 +107,7 @@ class HelpViewer : public QWidget {
     void syncContents(const QUrl& url);
     void runPendingSearch();
     void showWindow(Panel panel);
+    void fitIntoScreen();
 
     std::unique_ptr<Session> session_;
     QString helpFile_;

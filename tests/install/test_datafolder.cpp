@@ -119,6 +119,45 @@ TEST(DataFileFolder, WithoutAUserFolderIsTheApplicationFolder) {
     EXPECT_EQ(dataFileFolder(appDir, QString()), appDir);
 }
 
+// A writable application folder, as the super-user sees /usr/lib/pelgor or a
+// player sees an install under the home folder: only the install's mark decides.
+struct InstalledCase {
+    const char* name;
+    bool mark;          // the install rules' file is there
+    bool markIsAFolder; // something of that name is there, but no file
+    bool inUserFolder;  // where the data file is expected
+};
+
+class InstalledCopy : public testing::TestWithParam<InstalledCase> {};
+
+TEST_P(InstalledCopy, KeepsItsDataInTheUserFolderEvenWhenItsFolderTakesNewFiles) {
+    const InstalledCase& c = GetParam();
+    QTemporaryDir app, user;
+    ASSERT_TRUE(app.isValid() && user.isValid());
+    const QString appDir = app.path() + '/';
+    const QString userFolder = user.filePath("Pelgor");
+    if (c.mark) {
+        QFile mark(appDir + InstalledMarkName);
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    }
+    if (c.markIsAFolder) {
+        ASSERT_TRUE(QDir().mkdir(appDir + InstalledMarkName));
+    }
+    ASSERT_TRUE(folderTakesNewFiles(appDir));
+
+    EXPECT_EQ(isInstalledCopy(appDir), c.mark);
+    EXPECT_EQ(dataFileFolder(appDir, userFolder), c.inUserFolder ? userFolder + '/' : appDir);
+    EXPECT_EQ(QFileInfo(userFolder).isDir(), c.inUserFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(WritableFolders, InstalledCopy,
+                         testing::Values(InstalledCase{"Installed", true, false, true},
+                                         InstalledCase{"BuildOrPortableCopy", false, false, false},
+                                         InstalledCase{"MarkNameIsAFolder", false, true, false}),
+                         [](const testing::TestParamInfo<InstalledCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(DataFileFolder, TheUserFolderIsThisProgramsDataFolder) {
     const QString appDir = folderWithoutNewFiles();
     if (appDir.isEmpty())
@@ -218,6 +257,22 @@ TEST(RecordsDataFile, GoesToTheUserFolderAndIsReadFromThereAfterARestart) {
     DataFileValues values;
     second.read->applyTo(values);
     EXPECT_EQ(values, someValues());
+}
+
+TEST(RecordsDataFile, AnInstalledCopyWritesNothingIntoItsWritableFolder) {
+    QTemporaryDir app, user;
+    ASSERT_TRUE(app.isValid() && user.isValid());
+    const QString appDir = app.path() + '/';
+    const QString userFolder = user.filePath("Pelgor");
+    QFile mark(appDir + InstalledMarkName);
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
+
+    GameRun run(appDir, userFolder, someValues());
+    run.leave();
+    EXPECT_TRUE(run.dialogs.shown.empty()) << "saving reported a failure";
+    EXPECT_EQ(entries(appDir).join(u' ').toStdString(), InstalledMarkName.toString().toStdString());
+    EXPECT_TRUE(QFileInfo::exists(userFolder + "/Pelgor.dat"));
 }
 
 TEST(RecordsDataFile, IsDecidedAgainWhenTheApplicationFolderChanges) {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # `cmake --install` into a prefix of its own: the launcher, the application folder
-# with every file the game reads (and no data file), the desktop entry, the icons
-# at every size, the AppStream metainfo; then the installed game is started from
-# the PATH in a real window and quit.
+# with every file the game reads (and no data file) marked as installed, the
+# desktop entry, the icons at every size and as a drawing, the AppStream metainfo,
+# the manual page, the copyright and changelog; the launcher answers --version
+# and --help without a display; then the installed game is started from the PATH
+# in a real window and quit, keeping its file in the user's data folder.
 source "$(dirname "$0")/lib.sh"
 
 APP_BUILD="$BUILD/app"
-ID=org.tamsel.Pelgor
+ID=org.tamsel.pelgor
 
 # A data file left in the build's application folder must not be installed.
 if [ ! -e "$APP_BUILD/Pelgor.dat" ]; then
@@ -26,9 +28,11 @@ for name in pelgor Pelgor1.wav Pelgor2.wav Pelgor3.wav Pelgor4.wav Pelgor5.wav P
     [ -s "$APP/$name" ] || fail "lib/pelgor/$name is missing or empty"
 done
 [ ! -e "$APP/Pelgor.dat" ] || fail "a data file was installed"
-# Every file of the build's application folder, and nothing else.
+[ -s "$APP/installed-copy" ] || fail "the application folder is not marked as installed"
+[ ! -e "$APP_BUILD/installed-copy" ] || fail "the build's application folder is marked as installed"
+# Every file of the build's application folder, and nothing else but the mark.
 (cd "$APP_BUILD" && find . -type f ! -name 'Pelgor.dat*' ! -name '.*' | sort) >"$WORK/built"
-(cd "$APP" && find . -type f | sort) >"$WORK/installed"
+(cd "$APP" && find . -type f ! -name installed-copy | sort) >"$WORK/installed"
 diff "$WORK/built" "$WORK/installed" >&2 || fail "the installed application folder differs from build/app"
 for name in $(cat "$WORK/installed"); do
     [ "$name" = ./pelgor ] && continue
@@ -80,7 +84,7 @@ expected_half() {
             }
         }' "$WORK/source.txt" | sort
 }
-for size in 16 32 48 64 128 256; do
+for size in 16 22 24 32 48 64 128 256; do
     icon="$PREFIX/share/icons/hicolor/${size}x${size}/apps/$ID.png"
     [ -f "$icon" ] || fail "no ${size}x${size} icon"
     [ "$(identify -format '%m %wx%h' "$icon")" = "PNG ${size}x${size}" ] ||
@@ -101,21 +105,99 @@ for size in 16 32 48 64 128 256; do
     fi
 done
 
+# The drawing: its squares, painted in order on a 32 x 32 grid, give the icon's
+# pixels exactly.
+SVG="$PREFIX/share/icons/hicolor/scalable/apps/$ID.svg"
+[ -f "$SVG" ] || fail "no scalable icon"
+xmllint --noout "$SVG" 2>&1 || fail "the scalable icon is not well-formed XML"
+grep -q 'viewBox="0 0 32 32"' "$SVG" || fail "the scalable icon is not drawn on the icon's 32 x 32 grid"
+awk '
+    function hex(text,   i, v) {
+        v = 0
+        for (i = 1; i <= length(text); i++) v = v * 16 + index("0123456789abcdef", substr(text, i, 1)) - 1
+        return v
+    }
+    /<rect / {
+        match($0, /x="[0-9]+"/); x = substr($0, RSTART + 3, RLENGTH - 4) + 0
+        match($0, / y="[0-9]+"/); y = substr($0, RSTART + 4, RLENGTH - 5) + 0
+        match($0, /width="[0-9]+"/); w = substr($0, RSTART + 7, RLENGTH - 8) + 0
+        match($0, /fill="#[0-9a-f]+"/); c = substr($0, RSTART + 7, 6)
+        a = 255
+        if (match($0, /fill-opacity="[0-9.]+"/)) a = int(substr($0, RSTART + 14, RLENGTH - 15) * 255 + 0.5)
+        rgb = hex(substr(c, 1, 2)) "," hex(substr(c, 3, 2)) "," hex(substr(c, 5, 2))
+        for (i = 0; i < w; i++) px[(x + i) "," y] = rgb "," a
+    }
+    END {
+        for (y = 0; y < 32; y++) for (x = 0; x < 32; x++) {
+            key = x "," y
+            print key " " ((key in px) ? px[key] : "0,0,0,0")
+        }
+    }
+' "$SVG" | sort >"$WORK/drawn.txt"
+# Transparent pixels count the same whatever their colour.
+awk '{ split($3, c, ","); a = (c[4] == "" ? 255 : c[4]); print $1 "," $2 " " (a == 0 ? "0,0,0,0" : c[1] "," c[2] "," c[3] "," a) }' \
+    "$WORK/source.txt" | sort >"$WORK/want.txt"
+cmp -s "$WORK/want.txt" "$WORK/drawn.txt" ||
+    fail "the scalable icon does not draw the icon: $(diff "$WORK/want.txt" "$WORK/drawn.txt" | head -20)"
+
 # --- AppStream metainfo --------------------------------------------------------
 META="$PREFIX/share/metainfo/$ID.metainfo.xml"
 [ -f "$META" ] || fail "no $ID.metainfo.xml"
-appstreamcli validate --no-net "$META" || fail "the metainfo does not validate"
+appstreamcli validate --pedantic --no-net "$META" >"$WORK/appstream.txt" 2>&1 ||
+    { cat "$WORK/appstream.txt" >&2; fail "the metainfo does not validate"; }
+grep -q '^[EWIP]:' "$WORK/appstream.txt" && { cat "$WORK/appstream.txt" >&2; fail "the metainfo validates only with remarks"; }
 grep -q "<id>$ID</id>" "$META" || fail "the metainfo's id"
 grep -q "<launchable type=\"desktop-id\">$ID.desktop</launchable>" "$META" ||
     fail "the metainfo does not launch $ID.desktop"
 grep -q '<name>Pelgor with Lumo!</name>' "$META" || fail "the metainfo's name"
 grep -q '<developer_name>Tamsel</developer_name>' "$META" || fail "the metainfo's developer"
 grep -q '<content_rating type="oars-1.1"/>' "$META" || fail "the metainfo's content rating"
-grep -Eq "<release version=\"$(project_version)\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"/>" "$META" ||
+grep -Eq "<release version=\"$(project_version)\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\">" "$META" ||
     fail "the metainfo has no release $(project_version)"
+sed -n "/<release version=\"$(project_version)\"/,/<\/release>/p" "$META" | grep -q '<description>' ||
+    fail "the release $(project_version) has no notes"
 homepage=$(sed -n 's:.*<url type="homepage">\(.*\)</url>.*:\1:p' "$META")
-screenshot=$(sed -n 's:.*<image>\(.*\)</image>.*:\1:p' "$META")
+for type in bugtracker help; do
+    link=$(sed -n "s:.*<url type=\"$type\">\\(.*\\)</url>.*:\\1:p" "$META")
+    case "$link" in https://?*) ;; *) fail "the metainfo has no $type link: '$link'" ;; esac
+done
+# The screenshot is the one kept in the repository, published under the homepage.
+image=$(grep -o '<image [^>]*>[^<]*</image>' "$META")
+screenshot=$(sed 's:.*>\(.*\)</image>:\1:' <<<"$image")
 case "$screenshot" in "$homepage"?*) ;; *) fail "the screenshot $screenshot is not under $homepage" ;; esac
+committed="$(dirname "$0")/../../dist/${screenshot#"$homepage"}"
+[ -f "$committed" ] || fail "the screenshot $screenshot is not in the repository at $committed"
+[ "$(identify -format '%m width="%w" height="%h"' "$committed")" = \
+    "PNG $(grep -o 'width="[0-9]*" height="[0-9]*"' <<<"$image")" ] ||
+    fail "the metainfo's screenshot size is not that of $committed: $image"
+
+# --- Manual page, copyright, changelog ------------------------------------------
+MAN="$PREFIX/share/man/man6/pelgor.6.gz"
+[ -f "$MAN" ] || fail "no manual page share/man/man6/pelgor.6.gz"
+gzip -t "$MAN" || fail "the manual page is not gzip-compressed"
+man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$MAN" 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || fail "the manual page renders with warnings: $man_warnings"
+LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$MAN" 2>/dev/null | grep -q -- '--version' || fail "the manual page does not render"
+# man finds it beside the launcher on the PATH, as for an install in ~/.local.
+[ "$(env -i PATH="$PREFIX/bin:/usr/bin:/bin" man -w 6 pelgor 2>&1)" = "$MAN" ] ||
+    fail "man does not find the manual page from the PATH: $(env -i PATH="$PREFIX/bin:/usr/bin:/bin" man -w 6 pelgor 2>&1)"
+DOC="$PREFIX/share/doc/pelgor"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$DOC/copyright" ||
+    fail "no copyright file in Debian's format"
+grep -q 'Permission is hereby granted' "$DOC/copyright" || fail "the copyright file lacks the licence"
+[ "$(zcat "$DOC/changelog.gz" | dpkg-parsechangelog -l- -SVersion)" = "$(project_version)" ] ||
+    fail "the changelog's latest entry is not $(project_version)"
+
+# --- The command line, without a display ---------------------------------------
+version=$(cd "$WORK" && env -i PATH="$PREFIX/bin:/usr/bin:/bin" pelgor --version 2>&1) ||
+    fail "pelgor --version failed without a display: $version"
+[ "$version" = "Pelgor with Lumo! $(project_version)" ] || fail "pelgor --version printed: $version"
+usage=$(cd "$WORK" && env -i PATH="$PREFIX/bin:/usr/bin:/bin" pelgor --help 2>&1) ||
+    fail "pelgor --help failed without a display: $usage"
+[[ "$usage" == "Usage: pelgor"* ]] || fail "pelgor --help printed: $usage"
+if env -i PATH="$PREFIX/bin:/usr/bin:/bin" pelgor --version >/dev/full 2>/dev/null; then
+    fail "pelgor --version reported success though its output could not be written"
+fi
 
 # --- The installed game, started the way the desktop entry starts it ------------
 start_display
@@ -128,7 +210,8 @@ wm_class=$(xprop -id "$WIN" WM_CLASS | sed -n 's/.*= "[^"]*", "\([^"]*\)"$/\1/p'
 [ "$wm_class" = "$(sed -n 's/^StartupWMClass=//p' "$DESKTOP")" ] ||
     fail "the window's class '$wm_class' is not the desktop entry's StartupWMClass"
 quit_game
-# The installed folder is this user's, so the game keeps its file there.
-[ -f "$APP/Pelgor.dat" ] || fail "no Pelgor.dat in the writable installed application folder"
-[ ! -e "$PLAYER_HOME/.local/share/Pelgor/Pelgor.dat" ] || fail "Pelgor.dat went to the user's folder"
+# An installed copy keeps its file in the user's data folder, though this user
+# could write into its folder.
+[ -f "$PLAYER_HOME/.local/share/Pelgor/Pelgor.dat" ] || fail "no Pelgor.dat in the user's data folder"
+[ ! -e "$APP/Pelgor.dat" ] || fail "Pelgor.dat went into the installed application folder"
 echo "installed tree OK"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# An installed copy whose application folder the player cannot write to keeps
-# Pelgor.dat in the player's data folder (~/.local/share/Pelgor), reads it from
-# there on the next start, and leaves the application folder alone; a copy whose
-# folder the player can write to keeps the file in that folder.
+# An installed copy keeps Pelgor.dat in the player's data folder
+# (~/.local/share/Pelgor), reads it from there on the next start, and leaves the
+# application folder alone, also when the folder's owner runs it; a portable copy
+# of the build's application folder keeps the file beside the program.
 source "$(dirname "$0")/lib.sh"
 
 install_to_prefix
@@ -55,12 +55,25 @@ cmp "$WORK/expected.dat" "$USER_FILE" >&2 ||
 [ ! -e "$APP/Pelgor.dat" ] || fail "Pelgor.dat was written into the application folder"
 echo "the player's file survived a restart"
 
-# The same installed copy run by the folder's owner: the file stays beside the program.
+# The same installed copy run by the folder's owner (root, or this user with
+# the folder writable again): an installed copy keeps the file in the owner's
+# data folder too, and writes nothing into its own folder.
 [ -n "$PLAYER" ] || chmod u+w "$APP"
 make_home "" owner-home
 start_game "" "$PREFIX/bin"
 quit_game
-[ -f "$APP/Pelgor.dat" ] || fail "no Pelgor.dat in the writable application folder"
-[ ! -e "$PLAYER_HOME/.local/share/Pelgor" ] || fail "the owner's run used its data folder"
+[ -f "$PLAYER_HOME/.local/share/Pelgor/Pelgor.dat" ] || fail "no Pelgor.dat in the owner's data folder"
+[ ! -e "$APP/Pelgor.dat" ] || fail "the owner's run wrote Pelgor.dat into the installed folder"
 cmp -s "$WORK/expected.dat" "$USER_FILE" || fail "the owner's run changed the player's file"
-echo "a writable application folder keeps the file"
+echo "the owner's run of an installed copy used the owner's data folder"
+
+# A portable copy, the build's application folder copied elsewhere, keeps the
+# file beside the program.
+cp -R "$BUILD/app" "$WORK/portable"
+rm -f "$WORK/portable/Pelgor.dat"
+make_home "" portable-home
+start_game "" "$WORK/portable"
+quit_game
+[ -f "$WORK/portable/Pelgor.dat" ] || fail "no Pelgor.dat beside the portable copy"
+[ ! -e "$PLAYER_HOME/.local/share/Pelgor" ] || fail "the portable copy used the user's data folder"
+echo "a portable copy keeps the file beside the program"

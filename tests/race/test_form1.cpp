@@ -1,5 +1,6 @@
 #include "app/program.h"
 #include "fakes/fakeplayer.h"
+#include "fakes/windowicon.h"
 #include "race/form1.h"
 #include "race/playfield.h"
 
@@ -47,6 +48,10 @@ class Form1Test : public testing::Test {
                form.menuBar()->sizeHint().height();
     }
 };
+
+TEST_F(Form1Test, WindowIconAtEverySize) {
+    fakes::expectIconAtEverySize(form.windowIcon());
+}
 
 TEST_F(Form1Test, StartUpPlacesTheQuadrantsExactlyAdjacentAndTheRunnerOnTheField) {
     expectQuadrants({{120, 1080}, {870, 1080}, {870, 1830}, {120, 1830}}, 750);

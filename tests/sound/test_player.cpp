@@ -21,12 +21,18 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QList>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
+#include <SDL.h>
+
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -215,6 +221,82 @@ TEST(AudioOutputTest, NeverFallsBackToTheDiskDriverByItself) {
     EXPECT_NE(driver, QStringLiteral("disk"));
     EXPECT_TRUE(QDir(workDir.path()).isEmpty()) << "something wrote into the current folder";
 }
+
+// What the program writes to its standard error while `action` runs.
+QByteArray standardErrorOf(const std::function<void()>& action) {
+    std::fflush(stderr);
+    std::FILE* capture = std::tmpfile();
+    const int saved = dup(STDERR_FILENO);
+    if (!capture || saved < 0 || dup2(fileno(capture), STDERR_FILENO) < 0) {
+        ADD_FAILURE() << "cannot capture the standard error";
+        return {};
+    }
+    action();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    QByteArray text;
+    std::rewind(capture);
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, capture)) > 0)
+        text.append(buffer, static_cast<qsizetype>(n));
+    std::fclose(capture);
+    return text;
+}
+
+// Opening the output as the game does (no driver named): without a sound card
+// (as in CI) every real driver fails before the silent one opens.
+TEST(AudioOutputTest, OpensQuietlyAndUnderTheProgramsName) {
+    const QByteArray previousDriver = qgetenv("SDL_AUDIODRIVER");
+    AudioOutput::close();
+    qunsetenv("SDL_AUDIODRIVER");
+    bool opened = false;
+    const QByteArray printed = standardErrorOf([&] { opened = AudioOutput::open(); });
+    const QByteArray appName = SDL_GetHint(SDL_HINT_APP_NAME);
+    const QByteArray deviceName = SDL_GetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME);
+    const QByteArray streamName = SDL_GetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME);
+    const QString driver = AudioOutput::driverName();
+    AudioOutput::close();
+    qputenv("SDL_AUDIODRIVER", previousDriver);
+
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(printed.toStdString(), "") << "with the driver " << driver.toStdString();
+    EXPECT_EQ(appName.toStdString(), "Pelgor with Lumo!");
+    EXPECT_EQ(deviceName.toStdString(), "Pelgor with Lumo!");
+    EXPECT_EQ(streamName.toStdString(), "Pelgor with Lumo!");
+}
+
+struct SoundFontCase {
+    const char* name;
+    QStringList present;
+    QString chosen;
+};
+
+class SoundFontChoice : public testing::TestWithParam<SoundFontCase> {};
+
+TEST_P(SoundFontChoice, TakesTheSystemsDefaultBeforeTimGM6mb) {
+    const SoundFontCase& c = GetParam();
+    QStringList asked;
+    const QString chosen = generalMidiSoundFont([&](const QString& path) {
+        asked.append(path);
+        return c.present.contains(path);
+    });
+    EXPECT_EQ(chosen, c.chosen) << "asked: " << asked.join(u' ').toStdString();
+}
+
+const QString Sf3Default = QStringLiteral("/usr/share/sounds/sf3/default-GM.sf3");
+const QString Sf2Default = QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2");
+const QString TimGM6mb = QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2");
+
+INSTANTIATE_TEST_SUITE_P(
+    Installed, SoundFontChoice,
+    testing::Values(SoundFontCase{"All", {TimGM6mb, Sf2Default, Sf3Default}, Sf3Default},
+                    SoundFontCase{"Sf2DefaultAndTimGM6mb", {TimGM6mb, Sf2Default}, Sf2Default},
+                    SoundFontCase{"Sf3DefaultOnly", {Sf3Default}, Sf3Default},
+                    SoundFontCase{"TimGM6mbOnly", {TimGM6mb}, TimGM6mb},
+                    SoundFontCase{"None", {}, QString()}),
+    [](const testing::TestParamInfo<SoundFontCase>& info) { return std::string(info.param.name); });
 
 // --------------------------------------------------------- wave players
 

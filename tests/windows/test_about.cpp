@@ -1,5 +1,7 @@
 #include "windows/about.h"
 
+#include "fakes/windowicon.h"
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QKeyEvent>
@@ -63,6 +65,10 @@ TEST_F(AboutTest, CaptionSizeAndFont) {
     EXPECT_EQ(about.font().family(), "Arial");
     EXPECT_EQ(about.font().pointSize(), 9);
     EXPECT_EQ(QFontInfo(about.font()).family(), "Liberation Sans");
+}
+
+TEST_F(AboutTest, WindowIconAtEverySize) {
+    fakes::expectIconAtEverySize(about.windowIcon());
 }
 
 TEST_F(AboutTest, Labels) {

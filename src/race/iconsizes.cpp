@@ -1,0 +1,101 @@
+#include "race/iconsizes.h"
+
+#include <QPixmap>
+#include <QString>
+
+namespace pelgor {
+
+namespace {
+
+// Nearest neighbour: output pixel x shows the source pixel under its centre.
+QImage nearest(const QImage& source, int size) {
+    QImage out(size, size, QImage::Format_ARGB32);
+    const int from = source.width();
+    for (int y = 0; y < size; ++y) {
+        const int sy = (2 * y + 1) * from / (2 * size);
+        for (int x = 0; x < size; ++x) {
+            const int sx = (2 * x + 1) * from / (2 * size);
+            out.setPixel(x, y, source.pixel(sx, sy));
+        }
+    }
+    return out;
+}
+
+// A whole-number reduction: each output pixel is the mean of a block of source
+// pixels, colours weighted by their opacity.
+QImage boxAverage(const QImage& source, int size) {
+    const QImage premultiplied = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int block = source.width() / size;
+    const int count = block * block;
+    QImage out(size, size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            int a = 0, r = 0, g = 0, b = 0;
+            for (int dy = 0; dy < block; ++dy) {
+                for (int dx = 0; dx < block; ++dx) {
+                    const QRgb p = premultiplied.pixel(x * block + dx, y * block + dy);
+                    a += qAlpha(p), r += qRed(p), g += qGreen(p), b += qBlue(p);
+                }
+            }
+            const auto mean = [count](int sum) { return (sum + count / 2) / count; };
+            out.setPixel(x, y, qRgba(mean(r), mean(g), mean(b), mean(a)));
+        }
+    }
+    return out.convertToFormat(QImage::Format_ARGB32);
+}
+
+QByteArray colourOf(QRgb pixel) {
+    return QStringLiteral("#%1%2%3")
+        .arg(qRed(pixel), 2, 16, QLatin1Char('0'))
+        .arg(qGreen(pixel), 2, 16, QLatin1Char('0'))
+        .arg(qBlue(pixel), 2, 16, QLatin1Char('0'))
+        .toLatin1();
+}
+
+} // namespace
+
+QImage scaledIcon(const QImage& source, int size) {
+    const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
+    if (size < argb.width() && argb.width() % size == 0)
+        return boxAverage(argb, size);
+    return nearest(argb, size);
+}
+
+QByteArray iconSvg(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    const QByteArray width = QByteArray::number(image.width());
+    const QByteArray height = QByteArray::number(image.height());
+    QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+                     width + "\" height=\"" + height + "\" viewBox=\"0 0 " + width + ' ' + height +
+                     "\" shape-rendering=\"crispEdges\">\n";
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width();) {
+            const QRgb pixel = image.pixel(x, y);
+            int run = 1;
+            while (x + run < image.width() && image.pixel(x + run, y) == pixel)
+                ++run;
+            if (qAlpha(pixel) != 0) {
+                svg += "<rect x=\"" + QByteArray::number(x) + "\" y=\"" + QByteArray::number(y) +
+                       "\" width=\"" + QByteArray::number(run) + "\" height=\"1\" fill=\"" +
+                       colourOf(pixel) + '"';
+                if (qAlpha(pixel) != 255)
+                    svg += " fill-opacity=\"" + QByteArray::number(qAlpha(pixel) / 255.0, 'f', 4) +
+                           '"';
+                svg += "/>\n";
+            }
+            x += run;
+        }
+    }
+    svg += "</svg>\n";
+    return svg;
+}
+
+QIcon iconAtEverySize(const QImage& source) {
+    QIcon icon;
+    for (int size : IconSizes)
+        icon.addPixmap(QPixmap::fromImage(scaledIcon(source, size)));
+    return icon;
+}
+
+} // namespace pelgor

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIcon>
+#include <QImage>
+
+#include <array>
+
+namespace pelgor {
+
+// The sizes the program's icon is offered in: the desktop's icon theme sizes,
+// 22 and 24 for panels among them.
+inline constexpr std::array<int, 8> IconSizes{16, 22, 24, 32, 48, 64, 128, 256};
+
+// The program's 32 x 32 pixel-art icon at `size` x `size`. Smaller whole-number
+// reductions (16) average each block of pixels, colours weighted by opacity;
+// every other size repeats pixels (nearest neighbour, sampled at pixel centres:
+// 64, 128 and 256 are exact 2x, 4x and 8x blocks, 22, 24 and 48 drop or double
+// rows and columns). No smoothing, so the drawing stays crisp and the result
+// depends only on the source.
+QImage scaledIcon(const QImage& source, int size);
+
+// The icon as a scalable SVG drawing: one square of its colour per pixel on a
+// 32 x 32 grid (runs of equal pixels in a row joined), drawn with crisp edges.
+QByteArray iconSvg(const QImage& source);
+
+// A window icon holding the icon at every size of IconSizes.
+QIcon iconAtEverySize(const QImage& source);
+
+} // namespace pelgor
