@@ -10,11 +10,12 @@ PELGOR_PACKAGES=(
     libsdl2-dev libsdl2-mixer-dev libfluidsynth3 timgm6mb-soundfont libxcb1-dev libxcb-xinput-dev
     fonts-ipafont-gothic fonts-liberation2
 )
-# To test it: the test framework, a virtual X display with its tools, and the
-# checkers of the desktop entry and the AppStream metainfo.
+# To test it: the test framework, a virtual X display with its tools, the
+# checkers of the desktop entry and the AppStream metainfo, and `file`, which
+# cpack needs to make the Debian package (a minimal Debian lacks it).
 PELGOR_TEST_PACKAGES=(
     libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick
-    desktop-file-utils appstream
+    desktop-file-utils appstream file
 )
 
 pelgor_missing_packages() {
