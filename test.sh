@@ -12,12 +12,14 @@ ctest --output-on-failure -j 2 "$@"
 # ---------------------------------------------------------------------------
 # The same tests again under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer (CMakePresets.json "asan", into build-asan): any
-# report fails its test. The real-window tests are left to the run above.
-# Options and suppressions: the "asan" test preset and tests/sanitizers/.
+# report fails its test. Of the real-window tests, those labelled asanwindow (a
+# race, the help viewer, the message boxes) run on this build too, one at a time.
+# Options and suppressions: the "asan" test presets and tests/sanitizers/.
 # SKIP_SANITIZERS=1 leaves this run out.
 if [ -z "${SKIP_SANITIZERS:-}" ]; then
     cd "$PELGOR_ROOT"
     cmake --preset asan
     cmake --build --preset asan -j "$(nproc)"
     ctest --preset asan "$@"
+    ctest --preset asan-window "$@"
 fi

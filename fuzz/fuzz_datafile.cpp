@@ -3,6 +3,7 @@
 //  - values are set in file order: none is set after one that is missing;
 //  - "Complete" exactly when every value is set, an unknown header sets none;
 //  - a character number is always one the game knows;
+//  - no date or time of day is longer than MaxDateTimeLength;
 //  - what was read, written back and read again, reads the same (the times
 //    settle after one round, as writing keeps 7 significant digits; a text
 //    holding a double quote comes back cut short at it, as the file format
@@ -73,9 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "a character number the game does not know");
     if (read.msSize)
         check(std::isfinite(*read.msSize), "a size that is not a finite number");
-    for (const DataFileRead::Entry& e : read.entries)
+    for (const DataFileRead::Entry& e : read.entries) {
         if (e.time)
             check(std::isfinite(*e.time), "a time that is not a finite number");
+        check(!e.date || e.date->size() <= pelgor::MaxDateTimeLength, "a date read too long");
+        check(!e.timeOfDay || e.timeOfDay->size() <= pelgor::MaxDateTimeLength,
+              "a time of day read too long");
+    }
 
     if (read.outcome != Outcome::Complete)
         return 0;

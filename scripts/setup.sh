@@ -12,10 +12,12 @@ PELGOR_PACKAGES=(
 )
 # To test it: the test framework, a virtual X display with its tools, the
 # checkers of the desktop entry, the AppStream metainfo, the scalable icon and
-# the Debian package, and man to render the manual page.
+# the Debian package, man to render the manual page, `file`, which cpack needs
+# to make the Debian package (a minimal Debian lacks it), a comma-decimal
+# locale and a window manager.
 PELGOR_TEST_PACKAGES=(
     libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick
-    desktop-file-utils appstream libxml2-utils lintian man-db
+    desktop-file-utils appstream libxml2-utils lintian man-db file
     locales openbox
 )
 # The comma-decimal locale that tests run the game in, as many players do.

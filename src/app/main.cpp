@@ -1,5 +1,6 @@
 #include "app/clipboardhandover.h"
 #include "app/commandline.h"
+#include "app/exitsignals.h"
 #include "app/game.h"
 #include "app/program.h"
 #include "sound/audiooutput.h"
@@ -18,21 +19,33 @@ int main(int argc, char** argv) {
     // crosses a quadrant within a few motion events.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
+    // From here SIGTERM, SIGHUP and SIGINT wait for the event loop; SIGXFSZ is ignored.
+    pelgor::ExitSignals exitSignals;
     QApplication::setApplicationName(QStringLiteral("Pelgor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tamsel.pelgor"));
 
     pelgor::AudioOutput audioOutput;
     pelgor::Program& program = pelgor::program();
-    program.AppDir = pelgor::appDirFrom(QCoreApplication::applicationDirPath());
+    program.AppDir = pelgor::appDirFrom(pelgor::executableFolder());
 
-    pelgor::Game game(program, {.splash = true, .endProgram = [] {
-                                    // Ends at once: no further events and no unload handling.
-                                    // The copied table outlives the program in the desktop's
-                                    // clipboard manager, which takes it over first.
-                                    std::fflush(nullptr);
-                                    pelgor::handOverOwnClipboard();
-                                    std::_Exit(0);
-                                }});
+    // Ends at once: no further events and no unload handling.
+    const auto endNow = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    // The normal end hands the copied table over to the desktop's clipboard
+    // manager first, so that it outlives the program.
+    const auto endProgram = [endNow] {
+        std::fflush(nullptr);
+        pelgor::handOverOwnClipboard();
+        endNow();
+    };
+    pelgor::Game game(program, {.splash = true, .endProgram = endProgram});
     game.load();
+    // A session ended from outside leaves the way the window's close does.
+    // A second signal while that runs (the save error box shows) ends at once.
+    exitSignals.onSignal = [&game](int) { game.records().ExitProcess(); };
+    exitSignals.onRepeat = [endNow](int) { endNow(); };
+    exitSignals.setEnabled(true);
     return app.exec();
 }

@@ -21,4 +21,10 @@ Program& program();
 // The folder with a '/' appended unless it already ends in one.
 QString appDirFrom(const QString& folder);
 
+// The folder that holds the running program's executable, from the executable
+// itself (/proc/self/exe), never empty. A folder whose name the file-name codec
+// cannot carry (not valid UTF-8) is named through a descriptor the program keeps
+// open on it ("/proc/self/fd/N"), so that its files are still found.
+QString executableFolder();
+
 } // namespace pelgor

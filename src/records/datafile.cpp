@@ -1,20 +1,25 @@
 #include "records/datafile.h"
 
 #include "app/numbertext.h"
+#include "app/safefile.h"
 
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelgor {
 
@@ -284,7 +289,12 @@ DataFileRead readDataFile(const QByteArray& bytes) {
             return std::nullopt;
         return fields.next();
     };
-    auto text = [](QByteArrayView field) { return QString::fromLatin1(field); };
+    // A date or time of day far longer than any the program writes fails.
+    auto text = [](QByteArrayView field) -> std::optional<QString> {
+        if (field.size() > MaxDateTimeLength)
+            return std::nullopt;
+        return QString::fromLatin1(field);
+    };
 
     std::optional<QByteArrayView> field;
     if (!(field = value()) || !(read.clockwise = booleanField(*field)))
@@ -294,12 +304,10 @@ DataFileRead readDataFile(const QByteArray& bytes) {
     for (DataFileRead::Entry& entry : read.entries) {
         if (!(field = value()) || !(entry.time = singleField(*field)))
             return read;
-        if (!(field = value()))
+        if (!(field = value()) || !(entry.date = text(*field)))
             return read;
-        entry.date = text(*field);
-        if (!(field = value()))
+        if (!(field = value()) || !(entry.timeOfDay = text(*field)))
             return read;
-        entry.timeOfDay = text(*field);
     }
     if (!(field = value()))
         return read;
@@ -362,47 +370,139 @@ QString dataFileFolder(const QString& appDir, const QString& userDataFolder) {
 }
 
 QString dataFileFolder(const QString& appDir) {
-    return dataFileFolder(appDir,
-                          QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    return dataFileFolder(appDir, userDataLocation());
 }
 
+QString userDataLocation() {
+    // The XDG base directory rules make a relative XDG_DATA_HOME invalid, to be
+    // ignored; the toolkit would take it against the current folder.
+    const QByteArray xdgDataHome = qgetenv("XDG_DATA_HOME");
+    if (xdgDataHome.isEmpty() || xdgDataHome.startsWith('/'))
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    qunsetenv("XDG_DATA_HOME");
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    qputenv("XDG_DATA_HOME", xdgDataHome);
+    return location;
+}
+
+namespace {
+
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+mode_t currentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The name of a save in progress: the data file's name and six more characters.
+const QRegularExpression& saveCopyName() {
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(DataFileName) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    return pattern;
+}
+
+void removeStaleSaveCopiesLocked(const QString& folder) {
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!saveCopyName().match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat status {};
+        if (::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == ::getuid())
+            ::unlink(path.constData());
+    }
+}
+
+// Ranks the entries that `other` holds and `table` does not into `table`.
+void mergeEntries(HighScoreTable& table, const DataFileRead& other) {
+    for (const DataFileRead::Entry& read : other.entries) {
+        if (!read.time || !read.date || !read.timeOfDay)
+            break;
+        const HighScoreEntry entry{*read.time, *read.date, *read.timeOfDay};
+        if (entry.isEmpty())
+            continue;
+        bool known = false;
+        for (int k = 1; k <= HighScoreTable::Size; ++k)
+            known = known || table.entry(k) == entry;
+        if (!known)
+            table.enter(entry);
+    }
+}
+
+} // namespace
+
 bool saveDataFile(const QString& path, const DataFileValues& values, QString* error) {
-    const QByteArray bytes = writeDataFile(values);
-    QSaveFile file(path);
-    auto fail = [&] {
+    auto fail = [error](const QString& why) {
         if (error)
-            *error = file.errorString();
-        file.cancelWriting();
+            *error = why;
         return false;
     };
-    // Unbuffered, so that a short write (disk full, file size limit) is seen here:
-    // QSaveFile would still commit a file whose buffered flush fell short.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail();
+    const QByteArray target = QFile::encodeName(path);
+
+    // What is there now: nothing, a regular file or a link to be replaced.
+    struct stat old {};
+    const bool exists = ::lstat(target.constData(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return fail(systemError(errno));
+    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode))
+        return fail(QStringLiteral("It is not a regular file."));
+
+    // The new file is written beside the old one, then renamed over it: the old
+    // file (or link) goes only once the new one is complete.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        return fail(file.errorString());
+    const int fd = file.handle();
+    const mode_t mode =
+        exists && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    ::fchmod(fd, mode);
+
+    // Written directly, so that a short write (disk full, file size limit) is seen.
+    const QByteArray bytes = writeDataFile(values);
     for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
         if (written <= 0)
-            return fail();
+            return fail(systemError(written < 0 ? errno : ENOSPC));
         done += written;
     }
-    if (!file.flush())
-        return fail();
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (::fsync(fd) != 0)
+        return fail(systemError(errno));
+    if (::rename(QFile::encodeName(file.fileName()).constData(), target.constData()) != 0)
+        return fail(systemError(errno));
+    file.setAutoRemove(false);
     return true;
 }
 
+bool saveDataFileMerging(const QString& path, DataFileValues values, QString* error) {
+    const QString folder = QFileInfo(path).path();
+    // Another copy saving at this very moment is done within a few milliseconds;
+    // without the lock (a folder that cannot be locked) the save goes ahead.
+    const FolderLock lock(folder, 2000);
+    if (lock.isLocked())
+        removeStaleSaveCopiesLocked(folder);
+    if (const std::optional<DataFileRead> onDisk = loadDataFile(path))
+        mergeEntries(values.table, *onDisk);
+    return saveDataFile(path, values, error);
+}
+
+void removeStaleSaveCopies(const QString& folder) {
+    const FolderLock lock(folder, 0);
+    if (lock.isLocked())
+        removeStaleSaveCopiesLocked(folder);
+}
+
 std::optional<DataFileRead> loadDataFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readRegularFile(path, MaxDataFileBytes);
+    if (!bytes)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return readDataFile(bytes);
+    return readDataFile(*bytes);
 }
 
 } // namespace pelgor

@@ -20,6 +20,13 @@ inline constexpr QLatin1StringView DataFileName{"Pelgor.dat"};
 inline constexpr QLatin1StringView DataFileHeader{"Brantic Lumo! Score/Config"};
 inline constexpr QLatin1StringView EarlierDataFileHeader{"Brantic Score/Config"};
 
+// A written file is about 300 bytes; a file far larger than that is not one.
+inline constexpr qint64 MaxDataFileBytes = 64 * 1024;
+
+// The longest date or time-of-day text a file may hold ("MM-dd-yyyy" and
+// "hh:mm:ss" take 10 and 8); a longer one fails its conversion.
+inline constexpr qsizetype MaxDateTimeLength = 64;
+
 // The character numbers a file may name; anything else reads as 0.
 inline constexpr std::array<int, 6> CharacterNumbers{0, 4, 8, 12, 16, 20};
 
@@ -92,15 +99,34 @@ bool isInstalledCopy(const QString& appDir);
 // An `appDir` that is not a folder at all is kept, so that saving fails and says so.
 QString dataFileFolder(const QString& appDir, const QString& userDataFolder);
 
-// The same with the user's data folder of this program
-// (QStandardPaths::AppDataLocation, e.g. ~/.local/share/Pelgor).
+// The same with the user's data folder of this program, userDataLocation().
 QString dataFileFolder(const QString& appDir);
+
+// The user's data folder of this program (QStandardPaths::AppDataLocation, e.g.
+// ~/.local/share/Pelgor); a relative XDG_DATA_HOME is ignored.
+QString userDataLocation();
 
 // Writes the file so that it replaces the old one only once complete; on failure
 // the old file is left as it was, `error` (when given) says why and the result is false.
+// Only a regular file is replaced: a symbolic link in its place is replaced by the
+// new file itself (what it pointed to stays untouched), and anything else (a
+// folder, a FIFO, a device) is refused.
 bool saveDataFile(const QString& path, const DataFileValues& values, QString* error = nullptr);
 
-// Reads the file at `path`; nothing when it is missing or cannot be read.
+// saveDataFile() for a file that other copies of the program may share: under a
+// lock on the folder, the entries that the file on disk holds now (another copy
+// may have saved since this one read it) are ranked into `values`' table first,
+// as if they had been raced here, and copies that an interrupted save left
+// behind are removed. The options are this copy's.
+bool saveDataFileMerging(const QString& path, DataFileValues values, QString* error = nullptr);
+
+// Removes the copies "Pelgor.dat.XXXXXX" that a save cut short (the program was
+// killed while writing) left in `folder`: our own regular files only, and only
+// while no other copy of the program is saving there.
+void removeStaleSaveCopies(const QString& folder);
+
+// Reads the file at `path`; nothing when it is missing, is not a regular file
+// (FIFOs and devices included), is larger than MaxDataFileBytes or cannot be read.
 std::optional<DataFileRead> loadDataFile(const QString& path);
 
 } // namespace pelgor

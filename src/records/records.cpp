@@ -5,6 +5,9 @@
 #include "sound/mmcontrol.h"
 #include "sound/soundfiles.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <utility>
 
 namespace pelgor {
@@ -83,8 +86,10 @@ void Records::ExitProcess() {
     DataFileValues values = hooks_.currentValues ? hooks_.currentValues() : DataFileValues{};
     values.table = table_;
     QString error;
-    if (!saveDataFile(dataFilePath(), values, &error)) {
-        dialogs_.message(DataFileName + QStringLiteral(" could not be saved:") + CR + error,
+    const QString path = dataFilePath();
+    if (!saveDataFileMerging(path, values, &error)) {
+        dialogs_.message(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                             QStringLiteral(" could not be saved:") + CR + error,
                          Dialogs::Buttons::Ok, Dialogs::Icon::Critical, PelgorTitle);
     }
 
@@ -103,7 +108,9 @@ QString Records::dataFilePath() const {
 }
 
 std::optional<DataFileRead> Records::loadDataFile() const {
-    return pelgor::loadDataFile(dataFilePath());
+    const QString path = dataFilePath();
+    removeStaleSaveCopies(QFileInfo(path).path());
+    return pelgor::loadDataFile(path);
 }
 
 } // namespace pelgor

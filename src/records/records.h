@@ -61,7 +61,9 @@ class Records {
     void copyToClipboard();
 
     // Leaving the program: close the players, let go of help, save the file
-    // (a failure is shown, then ignored) and end.
+    // (a failure is shown, then ignored) and end. The save keeps the entries
+    // another copy of the program saved to the same file meanwhile (see
+    // saveDataFileMerging()).
     void ExitProcess();
 
     // AppDir + "Pelgor.dat", or the user's data folder + "Pelgor.dat" when no

@@ -1,9 +1,9 @@
 #include "sound/sdlmmcontrol.h"
 
+#include "app/safefile.h"
 #include "sound/soundfiles.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QMetaObject>
@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,11 @@ quint64 lastPlay = 0;
 QList<SdlMMControl*> livePlayers;
 // The player whose music the mixer plays (or last played), if any.
 SdlMMControl* musicOwner = nullptr;
+
+// The largest sound files a player loads; anything larger is not one of the
+// program's sounds and stays silent, as does anything but a regular file.
+constexpr qint64 MaxWaveBytes = 64 * 1024 * 1024;
+constexpr qint64 MaxMidiBytes = 4 * 1024 * 1024;
 
 bool isDevice(const QString& deviceType, QLatin1StringView name) {
     return deviceType.compare(name, Qt::CaseInsensitive) == 0;
@@ -296,18 +302,28 @@ void SdlMMControl::open() {
     Mix_ChannelFinished(&SdlMMControl::onChannelFinished);
     Mix_HookMusicFinished(&SdlMMControl::onMusicFinished);
 
-    const QByteArray path = QFile::encodeName(fileName_);
+    // The file is read here, bounded and only when it is a regular file, so
+    // that a FIFO or a device in its place cannot stall the event loop; the
+    // mixer decodes from memory.
     const QString device = deviceFor(deviceType_, fileName_);
     if (isDevice(device, sounds::WaveAudio)) {
         if (channel_ < 0)
             channel_ = AudioOutput::acquireChannel();
-        if (channel_ >= 0)
-            chunk_ = Mix_LoadWAV(path.constData());
+        const std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxWaveBytes);
+        if (channel_ >= 0 && bytes)
+            chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->constData(), int(bytes->size())), 1);
     } else if (isDevice(device, sounds::Sequencer)) {
-        music_ = Mix_LoadMUS(path.constData());
+        std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxMidiBytes);
+        if (!bytes)
+            return;
+        // The mixer may read the music as it plays: the bytes live as long as it.
+        musicBytes_ = std::move(*bytes);
+        music_ =
+            Mix_LoadMUS_RW(SDL_RWFromConstMem(musicBytes_.constData(), int(musicBytes_.size())), 1);
+        if (music_ == nullptr)
+            musicBytes_.clear();
         if (music_ != nullptr) {
-            QFile file(fileName_);
-            musicLengthMs_ = file.open(QIODevice::ReadOnly) ? midiDurationMs(file.readAll()) : -1;
+            musicLengthMs_ = midiDurationMs(musicBytes_);
             // Once for each output: the mixer drops its effects when it closes.
             Mix_UnregisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed);
             Mix_RegisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed, nullptr, nullptr);
@@ -332,6 +348,7 @@ void SdlMMControl::freeMedia() {
     delete tail_;
     chunk_ = nullptr;
     music_ = nullptr;
+    musicBytes_.clear();
     tail_ = nullptr;
     musicLengthMs_ = -1;
 }

@@ -82,6 +82,7 @@ class SdlMMControl final : public MMControl, private AudioOutput::User {
     // The part of chunk_ from a Play's start position on, when that is not 0.
     Mix_Chunk* tail_ = nullptr;
     _Mix_Music* music_ = nullptr;
+    QByteArray musicBytes_; // the file music_ plays from
     int channel_ = -1;
     // The loaded MIDI file's length, -1 when unknown.
     int musicLengthMs_ = -1;

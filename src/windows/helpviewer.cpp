@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "windows/messageboxes.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace pelgor {
@@ -44,6 +49,16 @@ constexpr QMargins FrameAllowance(8, 32, 8, 8);
 // The first bytes of every help collection: it is an SQLite database. Checking
 // them keeps a stray file from ever reaching the database layer.
 const QByteArray CollectionMagic("SQLite format 3\0", 16);
+
+// The search index's folders: "pelgor-help-<process id>-XXXXXX" in the
+// temporary folder, so that one left by a copy that was killed can be told
+// from one a running copy uses.
+const QString HelpFolderPrefix = QStringLiteral("pelgor-help-");
+
+QString helpFolderTemplate() {
+    return QDir::tempPath() + u'/' + HelpFolderPrefix +
+           QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
+}
 
 QString notFoundPage(const QUrl& url) {
     return QStringLiteral("<html><body><h1>%1</h1><p>%2</p></body></html>")
@@ -91,7 +106,7 @@ void HelpBrowser::doSetSource(const QUrl& url, QTextDocument::ResourceType type)
 struct HelpViewer::Session {
     // The search works on a copy of the collection (naming the same compressed
     // help) with its index beside it, both in a private temporary folder.
-    QTemporaryDir workDir{QDir::tempPath() + QStringLiteral("/pelgor-help-XXXXXX")};
+    QTemporaryDir workDir{helpFolderTemplate()};
     QHelpEngine* engine = nullptr; // the help file itself, read-only
     QHelpEngineCore* searchCore = nullptr;
     // The result widget deletes its search engine when it goes, hence the guard.
@@ -120,7 +135,30 @@ struct HelpViewer::Session {
     }
 };
 
+void HelpViewer::removeStaleFolders() {
+    const QDir temp(QDir::tempPath());
+    const QStringList names =
+        temp.entryList({HelpFolderPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QStringList parts = name.mid(HelpFolderPrefix.size()).split(u'-');
+        bool isNumber = false;
+        const qint64 pid = parts.size() == 2 ? parts[0].toLongLong(&isNumber) : 0;
+        if (!isNumber || pid <= 0 || pid == QCoreApplication::applicationPid())
+            continue;
+        // Only our own folders, and only those whose copy has ended.
+        const QString path = temp.filePath(name);
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 ||
+            !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        QDir(path).removeRecursively();
+    }
+}
+
 HelpViewer::HelpViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
+    removeStaleFolders();
     setObjectName(QStringLiteral("helpViewer"));
     setWindowTitle(tr("Pelgor Help"));
 

@@ -45,7 +45,8 @@ class HelpBrowser : public QTextBrowser {
 // its contents, its keyword index and a full-text search beside the page view.
 //
 // The help file is only ever read. The search index is built in a private
-// temporary folder, never beside the help file, whose folder may be read-only.
+// temporary folder, never beside the help file, whose folder may be read-only;
+// it goes when the file is let go of (quit(), or the window's end).
 class HelpViewer : public QWidget {
     Q_OBJECT
   public:
@@ -64,6 +65,11 @@ class HelpViewer : public QWidget {
     bool finder(const QString& helpFile);
     // Closes the window and lets go of the file, if it is open for `helpFile`.
     void quit(const QString& helpFile);
+
+    // Removes the search index folders that copies of the program which ended
+    // without closing their help (killed) left in the temporary folder. Run
+    // when a viewer is made.
+    static void removeStaleFolders();
 
     // Shows a message to the player. Unset, a message box over the owner shows it.
     // Lines are broken with the program's line break (CR).

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -179,6 +180,55 @@ TEST(DataFileFolder, TheUserFolderIsThisProgramsDataFolder) {
     EXPECT_TRUE(expected.startsWith(home.path() + '/')) << expected.toStdString();
     EXPECT_EQ(folder, expected);
     EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// Sets environment variables for the life of the object.
+class Environment {
+  public:
+    void set(const char* name, const QByteArray& value) {
+        saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, value);
+    }
+    ~Environment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name, it->value);
+            else
+                qunsetenv(it->name);
+        }
+    }
+
+  private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    std::vector<Saved> saved_;
+};
+
+TEST(DataFileFolder, ARelativeXdgDataHomeIsIgnored) {
+    const QString appDir = folderWithoutNewFiles();
+    if (appDir.isEmpty())
+        GTEST_SKIP() << "/proc is not mounted";
+    QTemporaryDir home, current;
+    ASSERT_TRUE(home.isValid() && current.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+    QString folder;
+    {
+        Environment env;
+        env.set("HOME", QFile::encodeName(home.path()));
+        env.set("XDG_DATA_HOME", "relative/data");
+        folder = dataFileFolder(appDir);
+    }
+    QDir::setCurrent(previous);
+
+    // The XDG rules: a relative path is invalid and is ignored, so the default
+    // under the home folder counts.
+    EXPECT_TRUE(folder.startsWith(home.path() + "/.local/share/")) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(entries(current.path()), QStringList{}) << "a folder was made in the current folder";
 }
 
 // Records reads and writes the file where dataFileFolder() says.

@@ -15,6 +15,8 @@
 #include <ostream>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelgor {
 
@@ -310,10 +312,21 @@ std::vector<ReaderCase> readerCases() {
     }
 
     // Texts.
-    const QString longDate(100'000, u'7');
-    cases.push_back({"date of 100 000 characters",
-                     goldenWithLine(5, "\"Date\",\"" + longDate.toLatin1() + "\""),
-                     completeRead(goldenWith([&](auto& v) { v.table.entry(1).date = longDate; }))});
+    // A date or time far longer than the program writes fails like a bad number.
+    const QString longestDate(MaxDateTimeLength, u'7');
+    cases.push_back(
+        {"date of the longest length read",
+         goldenWithLine(5, "\"Date\",\"" + longestDate.toLatin1() + "\""),
+         completeRead(goldenWith([&](auto& v) { v.table.entry(1).date = longestDate; }))});
+    for (const qsizetype length : {MaxDateTimeLength + 1, qsizetype(100'000)}) {
+        const QByteArray tooLong(length, '7');
+        cases.push_back({"date of " + std::to_string(length) + " characters",
+                         goldenWithLine(5, "\"Date\",\"" + tooLong + "\""),
+                         readOf(golden, 4, Outcome::Failed)});
+        cases.push_back({"time of day of " + std::to_string(length) + " characters",
+                         goldenWithLine(12, "\"Time\"," + tooLong),
+                         readOf(golden, 11, Outcome::Failed)});
+    }
     cases.push_back({"unquoted date with spaces around",
                      goldenWithLine(8, "\"Date\",  01-02-2027  "), completeRead(golden)});
     cases.push_back(
@@ -431,12 +444,11 @@ TEST(DataFileFormat, SurvivesRandomAndMutatedFiles) {
     // The mutations must reach the end of the reader now and then.
     EXPECT_GT(complete, 100);
 
-    // A huge line of noise with NULs in place of entry 1's date.
+    // A huge line of noise with NULs in place of entry 1's date: too long a date,
+    // so reading stops there.
     QByteArray noise = randomBytes(4'000'000, true).replace('"', 'q');
     const DataFileRead huge = readDataFile(goldenWithLine(5, "\"Date\",\"" + noise + "\""));
-    EXPECT_EQ(huge.outcome, Outcome::Complete);
-    ASSERT_TRUE(huge.entries[0].date.has_value());
-    EXPECT_EQ(huge.entries[0].date->size(), noise.size());
+    EXPECT_EQ(huge, readOf(goldenValues(), 4, Outcome::Failed));
 }
 
 // ---------------------------------------------------------------------------
@@ -576,6 +588,159 @@ TEST(DataFileLoading, ReadsAFileOrSaysThereIsNone) {
 
     ASSERT_TRUE(writeAll(dataFilePath(appDir), goldenBytes));
     EXPECT_EQ(loadDataFile(dataFilePath(appDir)), completeRead(goldenValues()));
+}
+
+// ---------------------------------------------------------------------------
+// Special files in place of Pelgor.dat
+
+// What may stand where the data file should be, made in `dir` at `path`.
+// `other` is a regular file beside it that the test watches.
+struct SpecialFile {
+    const char* name;
+    std::function<bool(const QString& path, const QString& other)> make;
+    bool readable;    // loading yields the other file's values
+    bool replaceable; // saving succeeds and leaves a regular file at the path
+};
+
+bool makeFifo(const QString& path, const QString&) {
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+bool linkTo(const QString& path, const QString& target) {
+    return QFile::link(target, path);
+}
+// 1 GiB, sparse: takes no room on the disk.
+bool makeOversized(const QString& path, const QString&) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(goldenBytes) == goldenBytes.size() &&
+           file.resize(qint64(1) << 30);
+}
+bool makeUnreadable(const QString& path, const QString&) {
+    return writeAll(path, goldenBytes) && ::chmod(QFile::encodeName(path).constData(), 0) == 0;
+}
+
+const SpecialFile specialFiles[] = {
+    {"Fifo", makeFifo, false, false},
+    {"LinkToAnotherFile", linkTo, true, true},
+    {"LinkToZeroDevice", [](const QString& p, const QString&) { return linkTo(p, "/dev/zero"); },
+     false, true},
+    {"LinkToNullDevice", [](const QString& p, const QString&) { return linkTo(p, "/dev/null"); },
+     false, true},
+    {"Folder", [](const QString& p, const QString&) { return QDir().mkpath(p); }, false, false},
+    {"OversizedFile", makeOversized, false, true},
+    {"UnreadableFile", makeUnreadable, false, true},
+};
+
+class DataFileSpecial : public testing::TestWithParam<SpecialFile> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp_.isValid());
+        path_ = dataFilePath(temp_.path() + '/');
+        other_ = temp_.filePath("other.dat");
+        ASSERT_TRUE(writeAll(other_, goldenBytes));
+        ASSERT_TRUE(GetParam().make(path_, other_));
+    }
+    // What is at the data file's path now, without following a link.
+    mode_t kind() const {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path_).constData(), &status) != 0)
+            return 0;
+        return status.st_mode & S_IFMT;
+    }
+    QTemporaryDir temp_;
+    QString path_;
+    QString other_;
+};
+
+TEST_P(DataFileSpecial, LoadsOnlyARegularFileOfTheRightSize) {
+    if (QByteArrayView(GetParam().name) == "UnreadableFile" && QFile(path_).open(QFile::ReadOnly))
+        GTEST_SKIP() << "this user (root?) reads a file of mode 000; the window tests run this "
+                        "case as an ordinary user";
+    // A FIFO or a device must not hold this up: it returns at once.
+    const std::optional<DataFileRead> read = loadDataFile(path_);
+    if (GetParam().readable)
+        EXPECT_EQ(read, completeRead(goldenValues()));
+    else
+        EXPECT_EQ(read, std::nullopt);
+}
+
+TEST_P(DataFileSpecial, SavesOnlyOverARegularFileOrALink) {
+    const mode_t before = kind();
+    DataFileValues values = goldenValues();
+    values.characterNumber = 20;
+    QString error;
+    const bool saved = saveDataFileMerging(path_, values, &error);
+
+    EXPECT_EQ(readAll(other_), goldenBytes) << "written through a link";
+    if (GetParam().replaceable) {
+        EXPECT_TRUE(saved) << error.toStdString();
+        EXPECT_EQ(kind(), mode_t(S_IFREG));
+        EXPECT_EQ(readAll(path_), writeDataFile(values));
+    } else {
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(kind(), before) << "the special file was replaced";
+    }
+    EXPECT_EQ(QDir(temp_.path()).entryList({"Pelgor.dat.*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList{})
+        << "a copy was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DataFileSpecial, testing::ValuesIn(specialFiles),
+                         [](const testing::TestParamInfo<SpecialFile>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Two copies of the program on one file
+
+TEST(DataFileSharing, ASaveKeepsWhatAnotherCopySavedMeanwhile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dataFilePath(dir.path() + '/');
+    const DataFileValues start = goldenValues(); // 12.34375, 13.5 and an empty entry
+
+    // Both copies start from this file; the first finishes a race in 12.5 and
+    // saves, then the second, which ran 13.0 and switched to character 4, saves.
+    ASSERT_TRUE(saveDataFile(path, start));
+    DataFileValues first = start;
+    first.table.enter({12.5f, "12-14-2026", "10:00:00"});
+    ASSERT_TRUE(saveDataFileMerging(path, first));
+    DataFileValues second = start;
+    second.table.enter({13.0f, "12-14-2026", "10:00:05"});
+    second.characterNumber = 4;
+    ASSERT_TRUE(saveDataFileMerging(path, second));
+
+    DataFileValues expected = start;
+    expected.table.entry(2) = {12.5f, "12-14-2026", "10:00:00"};
+    expected.table.entry(3) = {13.0f, "12-14-2026", "10:00:05"};
+    expected.characterNumber = 4; // the options are the last one's
+    EXPECT_EQ(readAll(path), writeDataFile(expected));
+
+    // Saving again what is already there changes nothing: no entry twice.
+    ASSERT_TRUE(saveDataFileMerging(path, expected));
+    EXPECT_EQ(readAll(path), writeDataFile(expected));
+}
+
+TEST(DataFileSharing, LeftoversOfACutShortSaveGo) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + '/';
+    const QStringList leftovers{"Pelgor.dat.Ab12Cd", "Pelgor.dat.XXXXXX"};
+    const QStringList others{"Pelgor.dat.lock", "Pelgor.dat.1234567", "Pelgor.datAb12Cd",
+                             "Other.dat.Ab12Cd"};
+    for (const QString& name : leftovers + others)
+        ASSERT_TRUE(writeAll(folder + name, "x"));
+    ASSERT_TRUE(QDir().mkpath(folder + "Pelgor.dat.folder"));
+
+    removeStaleSaveCopies(folder);
+    QStringList expected = others + QStringList{"Pelgor.dat.folder"};
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), expected);
+
+    // A save cleans up too.
+    ASSERT_TRUE(writeAll(folder + leftovers[0], "x"));
+    ASSERT_TRUE(saveDataFileMerging(dataFilePath(folder), goldenValues()));
+    EXPECT_FALSE(QFile::exists(folder + leftovers[0]));
 }
 
 } // namespace

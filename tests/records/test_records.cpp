@@ -4,6 +4,7 @@
 #include "app/program.h"
 #include "sound/mmcontrol.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -304,7 +305,9 @@ TEST_F(RecordsTest, FailedSaveIsShownAndTheProgramStillEnds) {
     EXPECT_EQ(log[1], "box Pelgor");
     EXPECT_TRUE(log[2].startsWith("endProgram"));
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    const QString prefix = QStringLiteral("Pelgor.dat could not be saved:\r");
+    // The box names the file with its full path, so the player knows which one.
+    const QString prefix =
+        QDir::toNativeSeparators(dataPath()) + QStringLiteral(" could not be saved:\r");
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(prefix)) << dialogs.shown[0].text.toStdString();
     EXPECT_GT(dialogs.shown[0].text.size(), prefix.size()) << "the reason is missing";
     EXPECT_EQ(dialogs.shown[0].buttons, Dialogs::Buttons::Ok);

@@ -38,6 +38,7 @@
 #include <memory>
 #include <numbers>
 #include <ostream>
+#include <sys/stat.h>
 
 namespace pelgor {
 namespace {
@@ -504,6 +505,67 @@ TEST_F(WavePlayerTest, PlayerWithNoDeviceTypeOpensByTheFileName) {
         }
     }
 }
+
+// Special files in place of a sound file: the Open returns at once (a FIFO or
+// a device must not stall the event loop) and only a link to a real sound file
+// gives something to play; the rest stays silent.
+struct SpecialSoundFile {
+    const char* name;
+    std::function<bool(const QString& path, const QString& sound)> make;
+    bool playable;
+};
+
+const SpecialSoundFile specialSoundFiles[] = {
+    {"Fifo",
+     [](const QString& p, const QString&) {
+         return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0;
+     },
+     false},
+    {"LinkToTheSound", [](const QString& p, const QString& s) { return QFile::link(s, p); }, true},
+    {"LinkToZeroDevice",
+     [](const QString& p, const QString&) { return QFile::link("/dev/zero", p); }, false},
+    {"Folder", [](const QString& p, const QString&) { return QDir().mkpath(p); }, false},
+    {"OversizedFile", // the real sound, then sparse up to 1 GiB
+     [](const QString& p, const QString& s) {
+         return QFile::copy(s, p) && QFile(p).resize(qint64(1) << 30);
+     },
+     false},
+    {"UnreadableFile",
+     [](const QString& p, const QString& s) {
+         return QFile::copy(s, p) && ::chmod(QFile::encodeName(p).constData(), 0) == 0;
+     },
+     false},
+};
+
+class SpecialSoundFileTest : public SoundFiles,
+                             public ::testing::WithParamInterface<SpecialSoundFile> {};
+
+TEST_P(SpecialSoundFileTest, OnlyARegularSoundFileOpens) {
+    ASSERT_TRUE(AudioOutput::open());
+    struct Row {
+        QLatin1StringView deviceType;
+        QString sound;
+    };
+    std::vector<Row> rows{{sounds::WaveAudio, QStringLiteral("cue.wav")}};
+    if (AudioOutput::midiAvailable())
+        rows.push_back({sounds::Sequencer, QStringLiteral("tune.mid")});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.deviceType.data());
+        const QString name = QStringLiteral("special-") + GetParam().name + u'-' + row.sound;
+        ASSERT_TRUE(GetParam().make(path(name), path(row.sound)));
+        if (QByteArrayView(GetParam().name) == "UnreadableFile" &&
+            QFile(path(name)).open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "this user (root?) reads a file of mode 000";
+        auto player = openPlayer(row.deviceType, name);
+        EXPECT_EQ(player->isOpen(), GetParam().playable);
+        play(*player, false);
+        EXPECT_EQ(player->isPlaying(), GetParam().playable);
+        command(*player, "Close");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialSoundFileTest, ::testing::ValuesIn(specialSoundFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WavePlayerTest, PlayersOverlapWithoutDisturbingEachOther) {
     auto effects = openPlayer(sounds::WaveAudio, QStringLiteral("long.wav"));

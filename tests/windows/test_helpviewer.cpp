@@ -25,6 +25,9 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #ifndef PELGOR_HELP_FILE
 #error "PELGOR_HELP_FILE must name the help collection made by the build"
@@ -435,6 +438,81 @@ TEST_F(HelpViewerTest, AFailedOpenKeepsTheHelpAlreadyShown) {
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(viewer.helpFile(), QFileInfo(HelpFile).absoluteFilePath());
     EXPECT_EQ(viewer.currentPage().fileName(), QStringLiteral("index.html"));
+}
+
+// Special files in place of the help file: each is refused at once (a FIFO or
+// a device must not stall the window) and said so; no window shows. (The help
+// file is a database read page by page, never whole: an oversized one is no
+// danger, and the window test opens one.)
+TEST_F(HelpViewerTest, ASpecialFileInPlaceOfTheHelpFileIsRefused) {
+    QTemporaryDir app;
+    ASSERT_TRUE(app.isValid());
+    const std::map<std::string, std::function<bool(const QString&)>> kinds = {
+        {"a FIFO",
+         [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"a link to a device", [](const QString& p) { return QFile::link("/dev/zero", p); }},
+        {"a folder", [](const QString& p) { return QDir().mkpath(p); }},
+    };
+    for (const auto& [what, make] : kinds) {
+        SCOPED_TRACE(what);
+        errors.clear();
+        const QString file = app.filePath(QString::fromStdString(what) + ".hlp");
+        ASSERT_TRUE(make(file));
+        EXPECT_FALSE(viewer.contents(file));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(QDir::toNativeSeparators(file)));
+        EXPECT_FALSE(viewer.isVisible());
+    }
+}
+
+// The search index folders of copies that were killed with their help open go
+// when the next copy starts; those of running copies stay.
+TEST(HelpViewerFolders, ThoseOfEndedCopiesAreRemoved) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+
+    // A process id that is surely free: a child that has ended and been reaped.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+
+    const QString mine = QStringLiteral("pelgor-help-%1-aaaaaa").arg(::getpid());
+    const QString endedCopy = QStringLiteral("pelgor-help-%1-bbbbbb").arg(ended);
+    const QString otherNames[] = {QStringLiteral("pelgor-help-cccccc"),
+                                  QStringLiteral("pelgor-help-x-dddddd")};
+    for (const QString& name : {mine, endedCopy, otherNames[0], otherNames[1]})
+        ASSERT_TRUE(QDir(temp.path()).mkpath(name + "/index"));
+
+    {
+        QWidget owner;
+        HelpViewer viewer(&owner); // a new viewer cleans up
+        ASSERT_TRUE(viewer.contents(HelpFile));
+        // Its own index folder carries its process id.
+        QStringList live = QDir(temp.path()).entryList({"pelgor-help-*"}, QDir::Dirs);
+        live.sort();
+        QStringList expected{mine, otherNames[0], otherNames[1]};
+        const QString own = QStringLiteral("pelgor-help-%1-").arg(::getpid());
+        EXPECT_EQ(live.filter(own).size(), 2) << live.join(' ').toStdString();
+        for (const QString& name : live.filter(own))
+            expected.append(name);
+        expected.removeDuplicates();
+        expected.sort();
+        EXPECT_EQ(live, expected);
+        viewer.quit(HelpFile);
+    }
+    QStringList after = QDir(temp.path()).entryList({"pelgor-help-*"}, QDir::Dirs);
+    after.sort();
+    QStringList expected{mine, otherNames[0], otherNames[1]};
+    expected.sort();
+    EXPECT_EQ(after, expected) << "the viewer's own folder stays after quit, or another went";
+
+    qputenv("TMPDIR", savedTemp);
+    if (savedTemp.isEmpty())
+        qunsetenv("TMPDIR");
 }
 
 } // namespace

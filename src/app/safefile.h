@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace pelgor {
+
+// Reads the whole of the file at `path` when it is a regular file (a symbolic
+// link is followed) of at most `maxBytes` bytes. Anything else gives nothing,
+// and quickly: a FIFO, a device, a folder, a file that grows past the bound
+// while it is read, one that cannot be opened or read. Never blocks on a FIFO
+// or a device, and never reads more than `maxBytes` + 1 bytes.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes);
+
+// An advisory lock on a folder, held from construction (when it could be had
+// within `waitMs` milliseconds) until the object goes. Copies of the program that
+// share a folder take it around what they do to their files there. Nothing is
+// created: the folder itself is locked, and the lock goes with the process.
+class FolderLock {
+  public:
+    FolderLock(const QString& folder, int waitMs);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool isLocked() const { return locked_; }
+
+  private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+} // namespace pelgor
