@@ -1,4 +1,5 @@
 #include "app/game.h"
+#include "app/platform.h"
 #include "app/program.h"
 #include "sound/audiooutput.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    pelgor::choosePlatform(argc, argv);
     // Every pointer report must reach the race: a fast circle over the pad
     // crosses a quadrant within a few motion events.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
