@@ -211,6 +211,10 @@ echo "  1 ms between motion events (a 1000 Hz mouse):"
 DELAY=0.001 RUNS=3 bash "$here/input_path.sh" "$build/app" 2>/dev/null | sed 's/^/    /'
 echo "  no delay at all between motion events:"
 DELAY=0 RUNS=3 bash "$here/input_path.sh" "$build/app" 2>/dev/null | sed 's/^/    /'
-echo "  goal: 100 % of entries counted at 1000 events per second"
+echo "  a drag (left button held from GO to the finish), 1 ms between motion events:"
+DRAG=1 DELAY=0.001 RUNS=3 bash "$here/input_path.sh" "$build/app" 2>/dev/null | sed 's/^/    /'
+echo "  a drag, no delay at all between motion events:"
+DRAG=1 DELAY=0 RUNS=3 bash "$here/input_path.sh" "$build/app" 2>/dev/null | sed 's/^/    /'
+echo "  goal: 100 % of entries counted at 1000 events per second and at burst rate, button held or not"
 echo
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 #include "app/exitsignals.h"
 #include "app/game.h"
+#include "app/platform.h"
 #include "app/program.h"
 #include "sound/audiooutput.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = pelgor::printCommandLineAnswer(argc, argv))
         return *status;
 
+    pelgor::choosePlatform(argc, argv);
     // Every pointer report must reach the race: a fast circle over the pad
     // crosses a quadrant within a few motion events.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);

@@ -90,6 +90,7 @@ Form1::Form1(Program& program, MMControl& effects, MMControl& music, QWidget* pa
     field_->onPadMove = [this](int i) { race_->padMove(i); };
     pointerTap_ = new PointerTap(field_);
     pointerTap_->onMotion = [this](QPoint at) { field_->pointerMoved(at); };
+    pointerTap_->onLost = [this] { field_->setMotionTapped(false); };
     connect(&timer1_.timer(), &QTimer::timeout, this, [this] { race_->timer1Tick(); });
     connect(&timer2_.timer(), &QTimer::timeout, this, [this] { race_->timer2Tick(); });
     connect(&effects_, &MMControl::Done, this, [this](int code) { race_->effectsDone(code); });

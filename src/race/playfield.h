@@ -9,6 +9,8 @@
 #include <array>
 #include <functional>
 
+class QWindow;
+
 namespace pelgor {
 
 // The window's client area: field, track strip, markers, the runner, the pad
@@ -43,10 +45,15 @@ class PlayField final : public QWidget {
     // The quadrant under a point of the field, or -1.
     int quadrantAt(QPoint pixel) const;
 
-    // Pointer motion from the window's own X connection. Once it comes from
-    // there, Qt's copy of the motion is only used while a button is held.
+    // Pointer motion from the window's own X connection. While it comes from
+    // there, Qt's copy of the motion is not used, and a press on the field
+    // leaves the pointer ungrabbed; when it stops, Qt's copy counts again.
     void pointerMoved(QPoint pixel);
     void setMotionTapped(bool tapped) { motionTapped_ = tapped; }
+
+    // While a modal window blocks this one, or a menu is open, the pad takes no
+    // clicks and no motion from either path.
+    bool padInputBlocked() const;
 
     std::function<void(int)> onPadClick;
     std::function<void(int)> onPadMove;
@@ -69,5 +76,9 @@ class PlayField final : public QWidget {
 };
 
 QRect toPixels(const TwipRect& rect);
+
+// Whether a visible modal window other than `window` blocks it: any
+// application-modal one, or a window-modal one that `window` is an owner of.
+bool blockedByModalWindow(const QWindow* window);
 
 } // namespace pelgor

@@ -5,11 +5,28 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <cstring>
 
+#include <X11/Xlib.h>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
 namespace pelgor {
+
+namespace {
+
+// The name of the display Qt's own connection is on, or null when Qt does not
+// say (another platform, or an X11 layer without Xlib).
+const char* qtDisplayName() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display())
+        return nullptr;
+    return DisplayString(x11->display());
+}
+
+} // namespace
 
 PointerTap::PointerTap(QWidget* target) : QObject(target), target_(target) {}
 
@@ -19,13 +36,25 @@ PointerTap::~PointerTap() {
 }
 
 void PointerTap::attach() {
-    if (connection_ || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (connection_)
         return;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    const char* display = qtDisplayName();
+    if (!display)
         return;
-    }
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const auto give_up = [connection] { xcb_disconnect(connection); };
+    if (xcb_connection_has_error(connection))
+        return give_up();
+
+    // The window must be the one Qt made, on this display.
+    const auto window = static_cast<xcb_window_t>(target_->window()->winId());
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    if (!geometry)
+        return give_up();
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+
     // Qt takes the pointer through the X Input extension, and a window that
     // delivers an event that way delivers no core event for it: listen the same
     // way. Several clients may ask for the motion events of one window.
@@ -36,22 +65,29 @@ void PointerTap::attach() {
             connection, xcb_input_xi_query_version(connection, 2, 0), nullptr);
     const bool usable = version && version->major_version >= 2;
     std::free(version);
-    if (!usable) {
-        xcb_disconnect(connection);
-        return;
-    }
+    if (!usable)
+        return give_up();
+
     struct {
         xcb_input_event_mask_t head;
         uint32_t mask;
     } selection = {{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_MOTION};
-    const auto window = static_cast<xcb_window_t>(target_->window()->winId());
     xcb_generic_error_t* error = xcb_request_check(
         connection, xcb_input_xi_select_events_checked(connection, window, 1, &selection.head));
     if (error) {
         std::free(error);
-        xcb_disconnect(connection);
-        return;
+        return give_up();
     }
+
+    // A small window that is never shown names the connection, so that tools
+    // such as xkill can find it.
+    const xcb_window_t named = xcb_generate_id(connection);
+    xcb_create_window(connection, 0, named, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, named, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                        8, static_cast<uint32_t>(std::strlen(WindowName)), WindowName);
+    xcb_flush(connection);
+
     inputOpcode_ = input->major_opcode;
     connection_ = connection;
     notifier_ =
@@ -62,7 +98,10 @@ void PointerTap::attach() {
 void PointerTap::readEvents() {
     // Handlers may run nested event loops (the result box): take one event at a
     // time, so that a nested call simply goes on with the next.
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    while (connection_) {
+        xcb_generic_event_t* event = xcb_poll_for_event(connection_);
+        if (!event)
+            break;
         const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
         const bool motion = (event->response_type & 0x7f) == XCB_GE_GENERIC &&
                             generic->extension == inputOpcode_ &&
@@ -79,9 +118,18 @@ void PointerTap::readEvents() {
         if (motion && onMotion)
             onMotion(at);
     }
-    if (xcb_connection_has_error(connection_)) { // the display went away
-        notifier_->setEnabled(false);
-    }
+    if (connection_ && xcb_connection_has_error(connection_)) // the connection broke
+        stop();
+}
+
+void PointerTap::stop() {
+    notifier_->setEnabled(false);
+    notifier_->deleteLater();
+    notifier_ = nullptr;
+    xcb_disconnect(connection_);
+    connection_ = nullptr;
+    if (onLost)
+        onLost();
 }
 
 } // namespace pelgor

@@ -15,27 +15,37 @@ namespace pelgor {
 //
 // Qt's X11 layer thins out motion events when they come faster than the GUI
 // thread takes them, whatever the application asks, and a fast circle over the
-// pad would lose quadrant entries. So the window also listens on an X connection
-// of its own, which the X server sends each motion event to as it happens.
-// While a button is held the pointer is grabbed by Qt's connection and only Qt
-// sees the motion; the tap then reports nothing.
+// pad would lose quadrant entries. So the window also listens on an X
+// connection of its own to the display Qt uses, which the X server sends each
+// motion event over the window to as it happens. While a button is held after
+// a press on the window, the pointer would be grabbed by Qt's connection and
+// only Qt would see the motion; the play field gives that grab up at the press
+// (see PlayField), so the tap goes on seeing every motion.
 //
-// It does nothing on other platforms or when no connection can be had.
+// It does nothing on other platforms or when no connection can be had. Should
+// its connection fail later, it stops and says so through onLost.
 class PointerTap final : public QObject {
     Q_OBJECT
   public:
     explicit PointerTap(QWidget* target);
     ~PointerTap() override;
 
-    // Starts listening on the target's top-level window; call once it exists.
+    // Starts listening for the target's top-level window; call once it exists.
     void attach();
     bool isActive() const { return connection_ != nullptr; }
 
+    // The name of the tap's own (never shown) window, by which tools find its
+    // connection on the display.
+    static constexpr const char* WindowName = "Pelgor pointer tap";
+
     // A motion event, in the target's coordinates.
     std::function<void(QPoint)> onMotion;
+    // The connection has failed; the tap reports nothing more.
+    std::function<void()> onLost;
 
   private:
     void readEvents();
+    void stop();
 
     QWidget* target_;
     ::xcb_connection_t* connection_ = nullptr;

@@ -5,10 +5,16 @@
 #include "race/playfield.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace pelgor;
@@ -166,6 +172,106 @@ TEST_F(Form1Test, PointerOverTheFieldMapsToTheQuadrantUnderIt) {
     EXPECT_EQ(field.quadrantAt({870 / 15 + 5, 1830 / 15 + 5}), 2);
     EXPECT_EQ(field.quadrantAt({120 / 15 + 5, 1830 / 15 + 5}), 3);
     EXPECT_EQ(field.quadrantAt({300, 20}), -1);
+}
+
+// The centre of a quadrant, in the play field's pixels.
+QPoint centreOf(const Form1& form, int quadrant) {
+    const TwipRect q = form.pad().quadrant(quadrant);
+    return QPoint(static_cast<int>((q.left + q.width / 2) / 15),
+                  static_cast<int>((q.top + q.height / 2) / 15));
+}
+
+void send(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+          Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+// A click on the pad, sent straight to the field as the window system would.
+void click(PlayField& field, QPoint at) {
+    send(field, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(field, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+struct Blocker {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>(QWidget& main, QWidget& other)> open;
+    bool blocks;
+};
+
+std::unique_ptr<QWidget> dialog(QWidget* owner, Qt::WindowModality modality) {
+    auto box = std::make_unique<QDialog>(owner);
+    box->setWindowModality(modality);
+    box->show();
+    return box;
+}
+
+// Qt keeps its own events from a window that a modal window blocks, but the
+// window's own X connection is no Qt event: the field applies the same rule to
+// every click and motion, whichever path it came by, and takes none while a
+// menu is open either.
+TEST_F(Form1Test, NoPadInputReachesTheRaceWhileAModalWindowOrAMenuIsOpen) {
+    form.show();
+    QWidget other;
+    other.show();
+    const std::vector<Blocker> blockers{
+        {"application-modal box over the window",
+         [](QWidget& main, QWidget&) { return dialog(&main, Qt::ApplicationModal); }, true},
+        {"application-modal box with no owner",
+         [](QWidget&, QWidget&) { return dialog(nullptr, Qt::ApplicationModal); }, true},
+        {"window-modal box of the window",
+         [](QWidget& main, QWidget&) { return dialog(&main, Qt::WindowModal); }, true},
+        {"open menu",
+         [](QWidget&, QWidget&) {
+             auto menu = std::make_unique<QMenu>();
+             menu->addAction(QStringLiteral("item"));
+             menu->popup(QPoint(700, 500));
+             return std::unique_ptr<QWidget>(std::move(menu));
+         },
+         true},
+        {"window-modal box of another window",
+         [](QWidget&, QWidget& another) { return dialog(&another, Qt::WindowModal); }, false},
+        {"box that is not modal",
+         [](QWidget& main, QWidget&) { return dialog(&main, Qt::NonModal); }, false},
+    };
+    PlayField& field = form.field();
+    RaceEngine& race = form.race();
+    for (const Blocker& blocker : blockers) {
+        SCOPED_TRACE(blocker.name);
+        for (const bool tapped : {false, true}) {
+            SCOPED_TRACE(tapped ? "motion from the window's own connection" : "Qt's motion");
+            field.setMotionTapped(tapped);
+            const auto move = [&](int quadrant) {
+                if (tapped)
+                    field.pointerMoved(centreOf(form, quadrant));
+                else
+                    send(field, QEvent::MouseMove, centreOf(form, quadrant), Qt::NoButton,
+                         Qt::NoButton);
+            };
+
+            // A click: starts a race only when nothing blocks the window.
+            race.Retry();
+            {
+                const std::unique_ptr<QWidget> box = blocker.open(form, other);
+                ASSERT_EQ(field.padInputBlocked(), blocker.blocks);
+                click(field, centreOf(form, 0));
+                EXPECT_EQ(race.RaceState(), blocker.blocks ? Idle : Ready);
+            }
+
+            // Motion during READY: off the start quadrant it is a false start,
+            // unless the window is blocked.
+            race.Retry();
+            click(field, centreOf(form, 0));
+            ASSERT_EQ(race.RaceState(), Ready);
+            {
+                const std::unique_ptr<QWidget> box = blocker.open(form, other);
+                move(1);
+                EXPECT_EQ(race.RaceState(), blocker.blocks ? Ready : Idle);
+            }
+            EXPECT_FALSE(field.padInputBlocked());
+        }
+    }
+    field.setMotionTapped(false);
 }
 
 } // namespace
