@@ -43,6 +43,15 @@ QList<SdlMMControl*> livePlayers;
 // The player whose music the mixer plays (or last played), if any.
 SdlMMControl* musicOwner = nullptr;
 
+// The levels of the cues and of the music in the mix, on SDL_mixer's 0 to 128
+// scale. The cue files peak at -3 dBFS and play at full level. The music plays
+// far below that: for a MIDI file SDL_mixer turns its level into FluidSynth's
+// gain, and full level is five times the synthesiser's own default, loud
+// enough to clip by itself. At this level a cue over the music stands out
+// clearly and the sum still keeps clear of full scale.
+constexpr int CueVolume = MIX_MAX_VOLUME;
+constexpr int MusicVolume = 24;
+
 bool isDevice(const QString& deviceType, QLatin1StringView name) {
     return deviceType.compare(name, Qt::CaseInsensitive) == 0;
 }
@@ -285,6 +294,8 @@ void SdlMMControl::open() {
             channel_ = AudioOutput::acquireChannel();
         if (channel_ >= 0)
             chunk_ = Mix_LoadWAV(path.constData());
+        if (chunk_ != nullptr)
+            Mix_VolumeChunk(chunk_, CueVolume);
     } else if (isDevice(deviceType_, sounds::Sequencer)) {
         music_ = Mix_LoadMUS(path.constData());
         if (music_ != nullptr) {
@@ -354,6 +365,7 @@ void SdlMMControl::play() {
     musicBytesMixed = 0;
     musicReport = report;
     reportFor_ = report;
+    Mix_VolumeMusic(MusicVolume);
     if (Mix_PlayMusic(music_, 0) < 0) {
         musicReport = 0;
         reportFor_ = 0;
