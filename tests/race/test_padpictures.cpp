@@ -1,5 +1,5 @@
 // The pad as the main window paints it, on a screen that does not scale and on
-// one that scales by two (the test runs once for each; QT_SCALE_FACTOR picks
+// ones that scale by two and three (the test runs once for each; QT_SCALE_FACTOR picks
 // the scale): the quadrants show the drawing made for the screen's scale,
 // pixel for pixel, stretched with the rotate size as the designed picture is.
 
