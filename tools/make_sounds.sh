@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the sound cues of "Pelgor with Lumo!" from scratch with espeak-ng and sox.
+# Builds the sound cues of "Pelgor with Lumo!" from scratch with flite and sox.
 #
 #   tools/make_sounds.sh [output-folder]      (default: assets/sounds next to this folder)
 #
 # The results are committed; the build only copies them, so only developers who
-# want to change a cue need espeak-ng and sox. Every cue ends as 16-bit PCM at
+# want to change a cue need flite and sox. tools/hear_cues.sh checks that a
+# speech recogniser hears the starter's words. Every cue ends as 16-bit PCM at
 # 44100 Hz, peak-normalised to -3 dBFS, with short fades at both ends. sox runs
 # with -R, so the noise-based cues come out the same on every run.
 set -euo pipefail
@@ -12,7 +13,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 out=${1:-$here/../assets/sounds}
 
-for tool in sox espeak-ng awk; do
+for tool in sox flite awk; do
     command -v "$tool" >/dev/null || { echo "make_sounds: '$tool' is needed" >&2; exit 1; }
 done
 mkdir -p "$out"
@@ -119,25 +120,44 @@ bell() {
     sx "$sum" "${FLOAT[@]}" "$dst" trim 0 "$dur" fade t 0 "$dur" 0.05 vol "$vol" pad "$start"
 }
 
-# voice OUT TEXT SPEED PITCH : the starter, trimmed to the spoken part.
+# voice OUT TEXT STRETCH [CUT] : the starter, trimmed to the spoken part. The
+# voice is flite's clear "slt", two semitones lower so it carries like a call
+# across the track; STRETCH draws the word out. flite ends a closing "t"
+# without releasing it, which a listener (and a recogniser) takes for "said";
+# with CUT the vowel is cut CUT seconds into the word and a crisp release
+# follows a short closure, as a starter snaps out "Set!".
 voice() {
-    local dst=$1 text=$2 speed=$3 pitch=$4
-    local raw
-    files raw
-    espeak-ng -v en+m3 -s "$speed" -p "$pitch" -a 180 -w "$raw" "$text"
-    sx "$raw" "${FLOAT[@]}" "$dst" gain -10 \
-        silence 1 0.005 0.4% reverse silence 1 0.005 0.4% reverse \
+    local dst=$1 text=$2 stretch=$3 cut=${4:-}
+    local raw trimmed spoken
+    files raw trimmed spoken
+    flite -voice slt --setf duration_stretch="$stretch" -t "$text" -o "$raw"
+    sx "$raw" -e floating-point -b 32 "$trimmed" \
+        silence 1 0.005 0.4% reverse silence 1 0.005 0.4% reverse
+    sx "$trimmed" "$spoken" fade h 0.005 -0 0.03
+    if [ -n "$cut" ]; then
+        local vowel release
+        files vowel release
+        sx "$spoken" "$vowel" trim 0 "$cut" fade t 0 "$cut" 0.015 pad 0 0.03
+        sx -n -r 16000 -c 1 -e floating-point -b 32 "$release" synth 0.035 whitenoise \
+            highpass 3000 lowpass 7500 fade l 0.001 0.035 0.033 gain -10
+        sx "$vowel" "$release" "$spoken"
+    fi
+    local shaped
+    files shaped
+    sx "$spoken" "${FLOAT[@]}" "$shaped" pitch -200 \
         highpass 90 equalizer 180 1q -2 equalizer 2800 1.2q 4 \
-        compand 0.005,0.12 -70,-70,-40,-28,-12,-8,0,-4 0 -70 0.005
+        compand 0.005,0.12 -70,-70,-40,-28,-12,-8,0,-4 0 -70 0.005 gain -3
+    # The shifter and the compressor stop dead at the end: let the voice die away.
+    sx "$shaped" "$dst" fade h 0 -0 0.02
 }
 
-# starter OUT TEXT SPEED PITCH TOTAL : the voice out on the track, a little
-# room from the stands behind it, cut to TOTAL seconds.
+# starter OUT TEXT STRETCH CUT TOTAL : the voice out on the track, a little
+# room from the stands behind it, cut to TOTAL seconds (CUT may be "").
 starter() {
-    local dst=$1 text=$2 speed=$3 pitch=$4 total=$5
+    local dst=$1 text=$2 stretch=$3 cut=$4 total=$5
     local dry
     files dry
-    voice "$dry" "$text" "$speed" "$pitch"
+    voice "$dry" "$text" "$stretch" "$cut"
     sx "$dry" "${FLOAT[@]}" "$dst" pad 0.03 0.6 reverb 22 55 45 100 8 -7 trim 0 "$total"
 }
 
@@ -147,7 +167,7 @@ starter() {
 make_ready() {
     local v
     files v
-    starter "$v" "Ready!" 100 36 1.0
+    starter "$v" "Ready!" 1.2 "" 1.0
     finish "$v" Pelgor1.wav 1 0.005 0.25
 }
 
@@ -155,7 +175,7 @@ make_ready() {
 make_set() {
     local v
     files v
-    starter "$v" "Set!" 90 40 0.8
+    starter "$v" "Set!" 1.0 0.17 0.8
     finish "$v" Pelgor7.wav 1 0.005 0.18
 }
 

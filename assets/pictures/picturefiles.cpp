@@ -10,12 +10,32 @@ QString runner(int character, int frame) {
     return runnerSprite(kFramesPerCharacter * character + frame);
 }
 
+namespace {
+
+QString padQuarter(const char* direction, int quarter, int scale) {
+    const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
+    return QStringLiteral(":/pictures/%1%2%3.xpm")
+        .arg(QLatin1StringView(direction))
+        .arg(quarter)
+        .arg(suffix);
+}
+
+} // namespace
+
 QString clockwise(int quarter) {
-    return QStringLiteral(":/pictures/clockwise%1.xpm").arg(quarter);
+    return clockwise(quarter, 1);
 }
 
 QString anticlock(int quarter) {
-    return QStringLiteral(":/pictures/anticlock%1.xpm").arg(quarter);
+    return anticlock(quarter, 1);
+}
+
+QString clockwise(int quarter, int scale) {
+    return padQuarter("clockwise", quarter, scale);
+}
+
+QString anticlock(int quarter, int scale) {
+    return padQuarter("anticlock", quarter, scale);
 }
 
 QString icon() {

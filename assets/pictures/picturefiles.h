@@ -21,6 +21,13 @@ QString runnerSprite(int index);
 QString clockwise(int quarter);
 QString anticlock(int quarter);
 
+// The same quarter drawn at `scale` (1 to 3) times its designed 50 x 50 pixels,
+// for screens that show `scale` device pixels for each pixel. Scale 1 is the
+// designed picture.
+inline constexpr int kPadScales = 3;
+QString clockwise(int quarter, int scale);
+QString anticlock(int quarter, int scale);
+
 QString icon();
 QString logo();
 

@@ -147,7 +147,8 @@ void Form1::buildMenus() {
 
 void Form1::setPadPictures(Direction direction) {
     for (int i = 0; i < 4; ++i)
-        field_->setQuadrantPicture(i, pictures::pad(direction, i));
+        field_->setQuadrantPicture(i, pictures::pad(direction, i),
+                                   pictures::sharperPads(direction, i));
 }
 
 bool Form1::isClockwise() const {

@@ -13,6 +13,17 @@ QImage pad(Direction direction, int index) {
                                                     : picturefiles::anticlock(index));
 }
 
+QList<QImage> sharperPads(Direction direction, int index) {
+    QList<QImage> drawings;
+    for (int scale = 2; scale <= picturefiles::kPadScales; ++scale) {
+        QImage drawing(direction == Direction::Clockwise ? picturefiles::clockwise(index, scale)
+                                                         : picturefiles::anticlock(index, scale));
+        drawing.setDevicePixelRatio(scale);
+        drawings.append(drawing);
+    }
+    return drawings;
+}
+
 QImage icon() {
     return QImage(picturefiles::icon());
 }

@@ -3,6 +3,7 @@
 #include "race/pad.h"
 
 #include <QImage>
+#include <QList>
 
 namespace pelgor::pictures {
 
@@ -11,6 +12,9 @@ inline constexpr int SpriteCount = 24; // six characters of four frames
 
 QImage runner(int index);                   // I_Runners(index)
 QImage pad(Direction direction, int index); // clockwise(index) or anticlock(index)
+// The same pad picture drawn at 2 and 3 times its size for screens that scale,
+// each carrying its device pixel ratio.
+QList<QImage> sharperPads(Direction direction, int index);
 QImage icon();
 QImage logo();
 

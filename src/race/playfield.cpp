@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QWindow>
 
+#include <cmath>
+
 namespace pelgor {
 
 QRect toPixels(const TwipRect& rect) {
@@ -24,8 +26,9 @@ void PlayField::setQuadrants(const Pad& pad) {
     update();
 }
 
-void PlayField::setQuadrantPicture(int index, const QImage& picture) {
+void PlayField::setQuadrantPicture(int index, const QImage& picture, const QList<QImage>& sharper) {
     pictures_[index] = picture;
+    sharper_[index] = sharper;
     update(quadrants_[index]);
 }
 
@@ -86,6 +89,28 @@ void drawPlayerBar(QPainter& painter, const QRect& r, const QPalette& palette) {
     painter.drawPolygon(triangle, 3);
 }
 
+// Draws a quadrant's picture stretched to its place. On a screen that scales,
+// the drawing made for that scale (its device pixel ratio) takes the designed
+// picture's place, so the pad is as sharp as the screen and stretches with the
+// rotate size exactly as the designed picture does; at scale 1 the designed
+// picture is drawn.
+void drawPadPicture(QPainter& painter, const QRect& place, const QImage& picture,
+                    const QList<QImage>& sharper, qreal deviceRatio) {
+    const QImage* best = &picture;
+    for (const QImage& drawing : sharper) {
+        if (drawing.isNull() || best->devicePixelRatio() >= deviceRatio - 0.01)
+            break;
+        best = &drawing;
+    }
+    // Whole-number stretches keep square pixels; others are smoothed.
+    const qreal stretch = place.width() * deviceRatio / best->width();
+    const bool whole = std::abs(stretch - std::round(stretch)) < 1e-6;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !whole);
+    painter.drawImage(place, *best);
+    painter.restore();
+}
+
 } // namespace
 
 void PlayField::paintEvent(QPaintEvent*) {
@@ -94,7 +119,8 @@ void PlayField::paintEvent(QPaintEvent*) {
     drawShape(painter, Shape1, QColor(0x00, 0xFF, 0x00));
     for (int i = 0; i < 4; ++i)
         if (!pictures_[i].isNull())
-            painter.drawImage(quadrants_[i], pictures_[i]);
+            drawPadPicture(painter, quadrants_[i], pictures_[i], sharper_[i],
+                           painter.device()->devicePixelRatioF());
     drawPlayerBar(painter, toPixels(Player), palette());
     drawShape(painter, Shape2, QColor(0xC0, 0x40, 0x00));
     drawShape(painter, Start, Qt::white);

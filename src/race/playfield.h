@@ -4,6 +4,7 @@
 #include "race/twips.h"
 
 #include <QImage>
+#include <QList>
 #include <QWidget>
 
 #include <array>
@@ -30,7 +31,10 @@ class PlayField final : public QWidget {
     static constexpr TwipRect Player{8400, 2520, 420, 330}; // the effects player's bar
 
     void setQuadrants(const Pad& pad);
-    void setQuadrantPicture(int index, const QImage& picture);
+    // A quadrant's picture, stretched to the quadrant, and optionally the same
+    // picture drawn larger (each with its device pixel ratio): on a screen that
+    // scales, the one that fits the screen's pixels best is drawn.
+    void setQuadrantPicture(int index, const QImage& picture, const QList<QImage>& sharper = {});
     const QImage& quadrantPicture(int index) const { return pictures_[index]; }
 
     void setRunnerPicture(const QImage& sprite);
@@ -67,6 +71,7 @@ class PlayField final : public QWidget {
   private:
     std::array<QRect, 4> quadrants_;
     std::array<QImage, 4> pictures_;
+    std::array<QList<QImage>, 4> sharper_;
     QImage runner_;
     bool runnerVisible_ = true;
     float runnerLeft_ = Runner.left;

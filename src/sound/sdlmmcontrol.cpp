@@ -50,6 +50,15 @@ SdlMMControl* musicOwner = nullptr;
 constexpr qint64 MaxWaveBytes = 64 * 1024 * 1024;
 constexpr qint64 MaxMidiBytes = 4 * 1024 * 1024;
 
+// The levels of the cues and of the music in the mix, on SDL_mixer's 0 to 128
+// scale. The cue files peak at -3 dBFS and play at full level. The music plays
+// far below that: for a MIDI file SDL_mixer turns its level into FluidSynth's
+// gain, and full level is five times the synthesiser's own default, loud
+// enough to clip by itself. At this level a cue over the music stands out
+// clearly and the sum still keeps clear of full scale.
+constexpr int CueVolume = MIX_MAX_VOLUME;
+constexpr int MusicVolume = 24;
+
 bool isDevice(const QString& deviceType, QLatin1StringView name) {
     return deviceType.compare(name, Qt::CaseInsensitive) == 0;
 }
@@ -312,6 +321,8 @@ void SdlMMControl::open() {
         const std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxWaveBytes);
         if (channel_ >= 0 && bytes)
             chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->constData(), int(bytes->size())), 1);
+        if (chunk_ != nullptr)
+            Mix_VolumeChunk(chunk_, CueVolume);
     } else if (isDevice(device, sounds::Sequencer)) {
         std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxMidiBytes);
         if (!bytes)
@@ -389,6 +400,7 @@ void SdlMMControl::play() {
     musicBytesMixed = 0;
     musicReport = report;
     reportFor_ = report;
+    Mix_VolumeMusic(MusicVolume);
     if (Mix_PlayMusic(music_, 0) < 0) {
         musicReport = 0;
         reportFor_ = 0;

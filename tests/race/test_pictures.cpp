@@ -229,6 +229,59 @@ TEST(RotationPad, AnticlockRingIsTheMirroredClockwiseRing) {
     EXPECT_TRUE(samePixels(anticlockRing, clockwiseRing.mirrored(true, false)));
 }
 
+// The pad drawn at 2 and 3 times its size for screens that scale.
+class SharperPad : public ::testing::TestWithParam<std::tuple<int, int>> {
+  protected:
+    static QString path(int kind, int quarter, int scale) {
+        return kind == 0 ? pics::clockwise(quarter, scale) : pics::anticlock(quarter, scale);
+    }
+};
+
+TEST_P(SharperPad, IsTheDesignedQuarterDrawnFiner) {
+    const auto [kind, scale] = GetParam();
+    for (int quarter = 0; quarter < pics::kPadQuarters; ++quarter) {
+        SCOPED_TRACE(quarter);
+        const QImage designed = load(path(kind, quarter, 1));
+        const QImage raw(path(kind, quarter, scale));
+        ASSERT_FALSE(raw.isNull()) << qPrintable(path(kind, quarter, scale));
+        ASSERT_EQ(raw.size(), QSize(50 * scale, 50 * scale));
+        EXPECT_FALSE(raw.hasAlphaChannel());
+        const QImage drawing = raw.convertToFormat(QImage::Format_RGB32);
+        EXPECT_LE(colourCount(drawing), 16);
+        // The same arrows: nearly every designed pixel has the colour found in
+        // the middle of its block (they differ only along the thinner edges).
+        int same = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 50; ++x)
+                same += designed.pixel(x, y) ==
+                        drawing.pixel(x * scale + scale / 2, y * scale + scale / 2);
+        EXPECT_GT(same, 50 * 50 * 9 / 10);
+        // Finer, not the designed pixels made bigger.
+        const QImage blown =
+            designed.scaled(drawing.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        int differ = 0;
+        for (int y = 0; y < drawing.height(); ++y)
+            for (int x = 0; x < drawing.width(); ++x)
+                differ += blown.pixel(x, y) != drawing.pixel(x, y);
+        EXPECT_GT(differ, 50 * scale);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SharperPad,
+                         ::testing::Combine(::testing::Values(0, 1), ::testing::Values(2, 3)));
+
+TEST(RotationPad, SharperAnticlockQuartersMirrorTheClockwiseOnes) {
+    for (int scale = 2; scale <= pics::kPadScales; ++scale) {
+        for (int i = 0; i < pics::kPadQuarters; ++i) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", quarter " << i);
+            const QImage anti = load(pics::anticlock(i, scale));
+            const QImage source = load(pics::clockwise((i + 1) % pics::kPadQuarters, scale));
+            ASSERT_EQ(anti.size(), QSize(50 * scale, 50 * scale));
+            EXPECT_TRUE(samePixels(anti, source.mirrored(true, false)));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Icon and logo.
 
@@ -253,6 +306,14 @@ TEST(MakersLogo, Is320By138OnWhite) {
     EXPECT_EQ(image.pixel(319, 0), kPaper);
     EXPECT_EQ(image.pixel(0, 137), kPaper);
     EXPECT_EQ(image.pixel(319, 137), kPaper);
+}
+
+TEST(MakersLogo, KeepsTo256Colours) {
+    const QImage image = load(pics::logo());
+    ASSERT_FALSE(image.isNull());
+    EXPECT_LE(colourCount(image), 256);
+    // Still a shaded picture, not a poster of a few flat colours.
+    EXPECT_GT(colourCount(image), 128);
 }
 
 } // namespace

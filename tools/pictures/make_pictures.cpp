@@ -21,6 +21,7 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QRadialGradient>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -88,8 +89,8 @@ bool saveXpm(const QImage& picture, const QDir& dir, const QString& baseName) {
             palette.emplace_back(c, ch);
         }
     }
-    QString text =
-        QStringLiteral("/* XPM */\nstatic const char *const %1_xpm[] = {\n").arg(baseName);
+    QString text = QStringLiteral("/* XPM */\nstatic const char *const %1_xpm[] = {\n")
+                       .arg(QString(baseName).replace(QLatin1Char('@'), QLatin1Char('_')));
     text += QStringLiteral("\"%1 %2 %3 1\",\n")
                 .arg(image.width())
                 .arg(image.height())
@@ -173,37 +174,43 @@ Cover coverAt(const ArrowRing& ring, double x, double y) {
     return cover;
 }
 
-QImage drawRing() {
+// The ring drawn at `scale` times its designed size: the same arrows, sampled
+// more finely, with a black edge `scale` pixels wide. Scale 1 is the designed picture.
+QImage drawRing(int scale) {
     const ArrowRing ring;
     const std::array<QRgb, 3> fill = {qRgb(0xff, 0x00, 0x00), qRgb(0x00, 0xbf, 0x00),
                                       qRgb(0x00, 0x00, 0xff)};
-    std::array<std::array<Cover, kRing>, kRing> cover{};
-    for (int y = 0; y < kRing; ++y)
-        for (int x = 0; x < kRing; ++x)
-            cover[y][x] = coverAt(ring, x + 0.5, y + 0.5);
+    const int size = kRing * scale;
+    std::vector<Cover> cover(std::size_t(size) * size);
+    auto at = [&](int x, int y) -> Cover& { return cover[std::size_t(y) * size + x]; };
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            at(x, y) = coverAt(ring, (x + 0.5) / scale, (y + 0.5) / scale);
 
-    QImage image(kRing, kRing, QImage::Format_RGB32);
+    QImage image(size, size, QImage::Format_RGB32);
     image.fill(Qt::white);
-    for (int y = 0; y < kRing; ++y) {
-        for (int x = 0; x < kRing; ++x) {
-            const Cover c = cover[y][x];
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const Cover c = at(x, y);
             if (c.arrow < 0)
                 continue;
             // A black edge where the arrow meets the paper or lies over another
             // arrow; none where another arrow's head lies over this one.
             bool edge = false;
-            const int nx[4] = {x + 1, x - 1, x, x};
-            const int ny[4] = {y, y, y + 1, y - 1};
-            for (int k = 0; k < 4 && !edge; ++k) {
-                if (nx[k] < 0 || ny[k] < 0 || nx[k] >= kRing || ny[k] >= kRing) {
-                    edge = true;
-                    continue;
+            for (int d = 1; d <= scale && !edge; ++d) {
+                const int nx[4] = {x + d, x - d, x, x};
+                const int ny[4] = {y, y, y + d, y - d};
+                for (int k = 0; k < 4 && !edge; ++k) {
+                    if (nx[k] < 0 || ny[k] < 0 || nx[k] >= size || ny[k] >= size) {
+                        edge = true;
+                        continue;
+                    }
+                    const Cover n = at(nx[k], ny[k]);
+                    if (n.arrow < 0)
+                        edge = true;
+                    else if (n.arrow != c.arrow && (c.head || !n.head))
+                        edge = true;
                 }
-                const Cover n = cover[ny[k]][nx[k]];
-                if (n.arrow < 0)
-                    edge = true;
-                else if (n.arrow != c.arrow && (c.head || !n.head))
-                    edge = true;
             }
             image.setPixel(x, y, edge ? qRgb(0, 0, 0) : fill[c.arrow]);
         }
@@ -211,22 +218,25 @@ QImage drawRing() {
     return image;
 }
 
-bool writePads(const QDir& dir) {
-    const QImage ring = drawRing();
-    const int h = kRing / 2;
+// The pad's quarters at `scale`; files drawn larger than designed carry Qt's
+// "@Nx" suffix, which tells Qt the device pixel ratio they are meant for.
+bool writePads(const QDir& dir, int scale) {
+    const QImage ring = drawRing(scale);
+    const int h = kRing * scale / 2;
+    const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
     // Clockwise order of the quarters: top left, top right, bottom right, bottom left.
     const std::array<QPoint, 4> corner = {QPoint(0, 0), QPoint(h, 0), QPoint(h, h), QPoint(0, h)};
     std::array<QImage, 4> clockwise;
     bool ok = true;
     for (int i = 0; i < 4; ++i) {
         clockwise[i] = ring.copy(QRect(corner[i], QSize(h, h)));
-        ok &= saveXpm(clockwise[i], dir, QStringLiteral("clockwise%1").arg(i));
+        ok &= saveXpm(clockwise[i], dir, QStringLiteral("clockwise%1%2").arg(i).arg(suffix));
     }
     // The anticlockwise pad is the mirror image, laid out top left, bottom left,
     // bottom right, top right: quarter i is the mirror of clockwise quarter i + 1.
     for (int i = 0; i < 4; ++i) {
         const QImage mirrored = clockwise[(i + 1) % 4].mirrored(true, false);
-        ok &= saveXpm(mirrored, dir, QStringLiteral("anticlock%1").arg(i));
+        ok &= saveXpm(mirrored, dir, QStringLiteral("anticlock%1%2").arg(i).arg(suffix));
     }
     return ok;
 }
@@ -487,8 +497,144 @@ QImage drawLogo() {
     return image;
 }
 
+// Reduces a picture to at most `size` colours: median cut by population, then a
+// few rounds of k-means to settle each colour on the middle of its pixels. Pure
+// white keeps an entry of its own so the paper stays paper.
+QImage toPalette(const QImage& picture, int size) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, int> histogram;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++histogram[image.pixel(x, y) | 0xff000000u];
+    const QRgb white = qRgb(255, 255, 255);
+    struct Entry {
+        QRgb colour;
+        int count;
+    };
+    std::vector<Entry> colours;
+    for (const auto& [colour, count] : histogram)
+        if (colour != white)
+            colours.push_back({colour, count});
+
+    // Boxes of colours, each split along its widest channel at the median pixel.
+    using Box = std::vector<Entry>;
+    auto channel = [](QRgb c, int k) { return k == 0 ? qRed(c) : k == 1 ? qGreen(c) : qBlue(c); };
+    auto widest = [&](const Box& box, int& range) {
+        int best = 0;
+        range = -1;
+        for (int k = 0; k < 3; ++k) {
+            int lo = 255, hi = 0;
+            for (const Entry& e : box) {
+                lo = std::min(lo, channel(e.colour, k));
+                hi = std::max(hi, channel(e.colour, k));
+            }
+            if (hi - lo > range) {
+                range = hi - lo;
+                best = k;
+            }
+        }
+        return best;
+    };
+    auto weight = [](const Box& box) {
+        long long n = 0;
+        for (const Entry& e : box)
+            n += e.count;
+        return n;
+    };
+    std::vector<Box> boxes{colours};
+    while (int(boxes.size()) < size - 1) {
+        // Split the box with most pixels times its spread.
+        int pick = -1;
+        double score = 0;
+        for (int i = 0; i < int(boxes.size()); ++i) {
+            int range = 0;
+            widest(boxes[i], range);
+            const double s = double(weight(boxes[i])) * range;
+            if (boxes[i].size() > 1 && s > score) {
+                score = s;
+                pick = i;
+            }
+        }
+        if (pick < 0)
+            break;
+        Box box = std::move(boxes[pick]);
+        int range = 0;
+        const int k = widest(box, range);
+        std::sort(box.begin(), box.end(), [&](const Entry& a, const Entry& b) {
+            return channel(a.colour, k) < channel(b.colour, k);
+        });
+        const long long half = weight(box) / 2;
+        long long run = 0;
+        std::size_t cut = 1;
+        for (; cut < box.size() - 1; ++cut) {
+            run += box[cut - 1].count;
+            if (run >= half)
+                break;
+        }
+        boxes[pick] = Box(box.begin(), box.begin() + long(cut));
+        boxes.push_back(Box(box.begin() + long(cut), box.end()));
+    }
+
+    struct Mean {
+        double r = 0, g = 0, b = 0, n = 0;
+        void add(QRgb c, int count) {
+            r += qRed(c) * double(count);
+            g += qGreen(c) * double(count);
+            b += qBlue(c) * double(count);
+            n += count;
+        }
+        QRgb colour() const {
+            return qRgb(int(std::lround(r / n)), int(std::lround(g / n)), int(std::lround(b / n)));
+        }
+    };
+    std::vector<QRgb> palette;
+    for (const Box& box : boxes) {
+        Mean m;
+        for (const Entry& e : box)
+            m.add(e.colour, e.count);
+        if (m.n > 0)
+            palette.push_back(m.colour());
+    }
+    auto nearest = [&](QRgb c) {
+        int best = 0;
+        long long bestDistance = -1;
+        for (int i = 0; i < int(palette.size()); ++i) {
+            const long long dr = qRed(c) - qRed(palette[i]);
+            const long long dg = qGreen(c) - qGreen(palette[i]);
+            const long long db = qBlue(c) - qBlue(palette[i]);
+            const long long d = 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+            if (bestDistance < 0 || d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        return best;
+    };
+    for (int round = 0; round < 6; ++round) {
+        std::vector<Mean> means(palette.size());
+        for (const Entry& e : colours)
+            means[std::size_t(nearest(e.colour))].add(e.colour, e.count);
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            if (means[i].n > 0)
+                palette[i] = means[i].colour();
+    }
+    palette.push_back(white);
+
+    std::map<QRgb, int> index;
+    for (const Entry& e : colours)
+        index[e.colour] = nearest(e.colour);
+    index[white] = int(palette.size()) - 1;
+    QImage reduced(image.size(), QImage::Format_Indexed8);
+    QList<QRgb> table(palette.begin(), palette.end());
+    reduced.setColorTable(table);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            reduced.setPixel(x, y, uint(index[image.pixel(x, y) | 0xff000000u]));
+    return reduced;
+}
+
 bool writeLogo(const QDir& dir) {
-    return save(drawLogo(), dir, QStringLiteral("logo.png"), "PNG");
+    return save(toPalette(drawLogo(), 256), dir, QStringLiteral("logo.png"), "PNG");
 }
 
 } // namespace
@@ -506,7 +652,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no such folder: %s\n", argv[1]);
         return 2;
     }
-    bool ok = writePads(dir);
+    bool ok = true;
+    for (int scale = 1; scale <= 3; ++scale)
+        ok &= writePads(dir, scale);
     ok &= writeIcon(dir);
     ok &= writeLogo(dir);
     return ok ? 0 : 1;
