@@ -7,7 +7,7 @@
 //
 //   bench_input [races]
 
-#include "app/program.h"
+#include "base/program.h"
 #include "nullparts.h"
 #include "race/form1.h"
 #include "race/playfield.h"

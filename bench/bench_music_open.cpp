@@ -2,7 +2,7 @@
 // and the MIDI file with the synthesiser's soundfont), as the game does it.
 // Usage: bench_music_open [APP_FOLDER]   (SDL_AUDIODRIVER=dummy for no sound card)
 
-#include "app/program.h"
+#include "base/program.h"
 #include "sound/audiooutput.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"

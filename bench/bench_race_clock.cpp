@@ -10,7 +10,7 @@
 // offscreen one unless QT_QPA_PLATFORM or a DISPLAY says otherwise).
 // Prints figures only.
 
-#include "app/program.h"
+#include "base/program.h"
 #include "nullparts.h"
 #include "race/form1.h"
 #include "race/qtracetimer.h"

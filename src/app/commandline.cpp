@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "base/version.h"
+
 #include <cstdio>
 #include <string_view>
 
@@ -30,7 +32,7 @@ std::optional<CommandLineAnswer> answerCommandLine(int argc, const char* const* 
         if (argument == "--help" || argument == "-h")
             return CommandLineAnswer{std::string(HelpText), 0};
         if (argument == "--version")
-            return CommandLineAnswer{"Pelgor with Lumo! " PELGOR_VERSION "\n", 0};
+            return CommandLineAnswer{std::string("Pelgor with Lumo! ") + VersionText + "\n", 0};
     }
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #include "app/game.h"
 
-#include "app/program.h"
+#include "base/program.h"
 #include "commands/menucommands.h"
 #include "race/form1.h"
 #include "windows/about.h"

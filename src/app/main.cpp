@@ -3,7 +3,7 @@
 #include "app/exitsignals.h"
 #include "app/game.h"
 #include "app/platform.h"
-#include "app/program.h"
+#include "base/program.h"
 #include "sound/audiooutput.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "commands/menucommands.h"
 
-#include "app/program.h"
+#include "base/program.h"
 #include "race/form1.h"
 
 #include <QAction>

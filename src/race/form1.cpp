@@ -1,8 +1,8 @@
 #include "race/form1.h"
 
-#include "app/program.h"
-#include "race/iconsizes.h"
-#include "race/pictures.h"
+#include "base/program.h"
+#include "pictures/iconsizes.h"
+#include "pictures/pictures.h"
 #include "race/playfield.h"
 #include "race/pointertap.h"
 #include "sound/mmcontrol.h"

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "race/twips.h"
+#include "base/options.h"
+#include "base/twips.h"
 
 #include <array>
 
 namespace pelgor {
-
-enum class Direction { Clockwise, Anticlockwise };
 
 // The rotation pad: four quadrants in a 2 x 2 block. Quadrant 0 is the anchor
 // and never moves; the others are placed so that the index order 0, 1, 2, 3

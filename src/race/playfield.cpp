@@ -9,11 +9,6 @@
 
 namespace pelgor {
 
-QRect toPixels(const TwipRect& rect) {
-    const int left = toPixels(rect.left), top = toPixels(rect.top);
-    return {left, top, toPixels(rect.left + rect.width) - left,
-            toPixels(rect.top + rect.height) - top};
-}
 
 PlayField::PlayField(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "race/pad.h"
-#include "race/twips.h"
+#include "base/twips.h"
 
 #include <QImage>
 #include <QList>
@@ -80,7 +80,6 @@ class PlayField final : public QWidget {
     bool motionTapped_ = false;
 };
 
-QRect toPixels(const TwipRect& rect);
 
 // Whether a visible modal window other than `window` blocks it: any
 // application-modal one, or a window-modal one that `window` is an owner of.

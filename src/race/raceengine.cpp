@@ -1,7 +1,7 @@
 #include "race/raceengine.h"
 
-#include "app/numbertext.h"
-#include "app/program.h"
+#include "base/numbertext.h"
+#include "base/program.h"
 #include "sound/mmcontrol.h"
 #include "sound/soundfiles.h"
 

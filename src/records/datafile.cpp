@@ -1,7 +1,7 @@
 #include "records/datafile.h"
 
-#include "app/numbertext.h"
-#include "app/safefile.h"
+#include "base/numbertext.h"
+#include "base/safefile.h"
 
 #include <QByteArrayView>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "records/highscore.h"
 
-#include "app/dialogs.h"
-#include "app/numbertext.h"
+#include "base/dialogs.h"
+#include "base/numbertext.h"
 
 namespace pelgor {
 

@@ -1,7 +1,7 @@
 #include "sound/backgroundmusic.h"
 
-#include "app/dialogs.h"
-#include "app/program.h"
+#include "base/dialogs.h"
+#include "base/program.h"
 #include "sound/mmcontrol.h"
 #include "sound/soundfiles.h"
 

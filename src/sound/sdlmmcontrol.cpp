@@ -1,6 +1,6 @@
 #include "sound/sdlmmcontrol.h"
 
-#include "app/safefile.h"
+#include "base/safefile.h"
 #include "sound/soundfiles.h"
 
 #include <QCoreApplication>

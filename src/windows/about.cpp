@@ -1,9 +1,9 @@
 #include "windows/about.h"
 
-#include "app/numbertext.h"
-#include "race/iconsizes.h"
-#include "race/pictures.h"
-#include "race/twips.h"
+#include "base/numbertext.h"
+#include "pictures/iconsizes.h"
+#include "pictures/pictures.h"
+#include "base/twips.h"
 
 #include <QKeyEvent>
 #include <QLabel>

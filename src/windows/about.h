@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/version.h"
+
 #include <QDialog>
 
 #include <array>
@@ -9,11 +11,6 @@ class QLabel;
 class QPushButton;
 
 namespace pelgor {
-
-// The program's version as the About window shows it.
-inline constexpr int VersionMajor = 4;
-inline constexpr int VersionMinor = 1;
-inline constexpr int VersionRevision = 45;
 
 // "Ver." followed by the three numbers as number texts, joined by '.':
 // "Ver. 4. 1. 45".

@@ -1,6 +1,6 @@
 #include "windows/helpviewer.h"
 
-#include "app/dialogs.h"
+#include "base/dialogs.h"
 #include "windows/messageboxes.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "windows/tamsel.h"
 
-#include "app/program.h"
-#include "race/pictures.h"
-#include "race/twips.h"
+#include "base/program.h"
+#include "pictures/pictures.h"
+#include "base/twips.h"
 #include "sound/mmcontrol.h"
 #include "sound/soundfiles.h"
 

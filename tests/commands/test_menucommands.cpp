@@ -1,8 +1,8 @@
-#include "app/program.h"
+#include "base/program.h"
 #include "commands/menucommands.h"
 #include "fakes/fakeplayer.h"
 #include "race/form1.h"
-#include "race/pictures.h"
+#include "pictures/pictures.h"
 #include "race/playfield.h"
 
 #include <QAction>

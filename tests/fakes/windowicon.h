@@ -3,8 +3,8 @@
 // Checks shared by the window tests: a window's icon is offered at every size a
 // desktop asks for, each drawn from the program's icon as the desktop icons are.
 
-#include "race/iconsizes.h"
-#include "race/pictures.h"
+#include "pictures/iconsizes.h"
+#include "pictures/pictures.h"
 
 #include <QIcon>
 #include <QImage>

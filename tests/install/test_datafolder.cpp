@@ -4,7 +4,7 @@
 #include "records/datafile.h"
 #include "records/records.h"
 
-#include "app/program.h"
+#include "base/program.h"
 #include "fakes/fakedialogs.h"
 #include "fakes/fakeplayer.h"
 

@@ -3,7 +3,7 @@
 // the scale): the quadrants show the drawing made for the screen's scale,
 // pixel for pixel, stretched with the rotate size as the designed picture is.
 
-#include "app/program.h"
+#include "base/program.h"
 #include "fakes/fakeplayer.h"
 #include "pictures/picturefiles.h"
 #include "race/form1.h"

@@ -7,8 +7,8 @@
 // The clock is the steady clock plus an offset, so the time limit is reached
 // by moving the clock on rather than by waiting a minute.
 
-#include "app/numbertext.h"
-#include "app/program.h"
+#include "base/numbertext.h"
+#include "base/program.h"
 #include "fakes/fakedialogs.h"
 #include "fakes/fakerace.h"
 #include "fakes/wavefile.h"

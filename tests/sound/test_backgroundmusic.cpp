@@ -1,4 +1,4 @@
-#include "app/program.h"
+#include "base/program.h"
 #include "fakes/fakedialogs.h"
 #include "fakes/fakeplayer.h"
 #include "fakes/fakerace.h"

@@ -3,7 +3,7 @@
 // and with PELGOR_DISK_OUTPUT, on SDL's "disk" output, to check what was
 // really rendered.
 
-#include "app/program.h"
+#include "base/program.h"
 #include "fakes/fakerace.h"
 #include "fakes/wavefile.h"
 #include "race/raceengine.h"
@@ -855,6 +855,94 @@ TEST_F(DiskOutputTest, GameMusicIsSynthesised) {
     EXPECT_GT(r.peak, 3000);
 }
 
+// Loudness of a stretch of the disk output: whole 16-bit stereo frames from
+// byte `from` up to byte `to` (-1: the end).
+struct Stretch {
+    qint64 fullScale = 0; // samples at the very limit of the format: clipped
+    int peak = 0;
+    double rms = 0;
+};
+
+Stretch measure(const QByteArray& bytes, qint64 from, qint64 to = -1) {
+    Stretch s;
+    const qint64 end = to < 0 ? bytes.size() : std::min<qint64>(to, bytes.size());
+    const auto* samples = reinterpret_cast<const qint16*>(bytes.constData());
+    double sum = 0;
+    qint64 count = 0;
+    for (qint64 i = from / 2; i < end / 2; ++i) {
+        const int v = qFromLittleEndian(samples[i]);
+        s.fullScale += v >= 32767 || v <= -32768;
+        s.peak = std::max(s.peak, std::abs(v));
+        sum += double(v) * v;
+        ++count;
+    }
+    s.rms = count > 0 ? std::sqrt(sum / count) : 0;
+    return s;
+}
+
+void PrintTo(const Stretch& s, std::ostream* out) {
+    *out << "peak " << s.peak << ", rms " << s.rms << ", " << s.fullScale << " at full scale";
+}
+
+// A whole race with the game's own sounds from the application folder, as the
+// race issues them: READY, SET, the music from GO, the goal cue over the music,
+// then the result cues (both kinds) while the music goes on.
+TEST_F(DiskOutputTest, WholeRaceNeverReachesFullScaleAndTheCuesStandOut) {
+    const QString raw = renderTo("race.raw");
+    const QString appDir = QStringLiteral(PELGOR_APP_DIR "/");
+    SdlMMControl effects;
+    effects.setDeviceType(sounds::WaveAudio);
+    SdlMMControl music;
+    music.setDeviceType(sounds::Sequencer);
+    music.setFileName(appDir + sounds::Music);
+    music.setCommand(QStringLiteral("Open"));
+    if (!AudioOutput::midiAvailable())
+        GTEST_SKIP() << "SDL_mixer has no MIDI synthesiser on this machine";
+    ASSERT_TRUE(music.isOpen());
+    ReportLog log(effects);
+
+    // How far the output has got, in bytes of the disk file.
+    auto written = [&] { return QFileInfo(raw).size(); };
+    auto cue = [&](QLatin1StringView name) {
+        const qsizetype before = log.count();
+        effects.setFileName(appDir + name);
+        effects.setCommand(QStringLiteral("Open"));
+        ASSERT_TRUE(effects.isOpen()) << name.data();
+        play(effects);
+        ASSERT_TRUE(runUntil([&] { return log.count() > before; })) << name.data();
+    };
+
+    cue(sounds::Ready);
+    cue(sounds::Set);
+    play(music);
+    runFor(3000);
+    const qint64 musicFrom = written() - 2 * Rate * 4; // the last two seconds of music alone
+    const qint64 goalFrom = written();
+    cue(sounds::Goal);
+    const qint64 resultFrom = written();
+    cue(sounds::Ranked);
+    cue(sounds::Unranked);
+    const qint64 resultTo = written();
+    music.setCommand(QStringLiteral("Stop"));
+    AudioOutput::close();
+
+    QFile file(raw);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const Stretch whole = measure(bytes, 0);
+    const Stretch musicAlone = measure(bytes, musicFrom, goalFrom);
+    const Stretch goal = measure(bytes, goalFrom, resultFrom);
+    const Stretch result = measure(bytes, resultFrom, resultTo);
+    SCOPED_TRACE(testing::PrintToString(musicAlone) + " (music alone)");
+
+    EXPECT_EQ(whole.fullScale, 0) << testing::PrintToString(whole);
+    EXPECT_LT(whole.peak, 32767 * 0.95) << "no headroom left";
+    // The music is heard, and each cue over it is clearly louder than the music alone.
+    EXPECT_GT(musicAlone.rms, 300);
+    EXPECT_GT(goal.rms, 2 * musicAlone.rms) << testing::PrintToString(goal);
+    EXPECT_GT(result.rms, 2 * musicAlone.rms) << testing::PrintToString(result);
+}
+
 // Sound switched on during a race that started silently: the goal cue is heard,
 // although the effects player was never given a device type.
 TEST_F(DiskOutputTest, GoalCueSoundsAfterSoundIsSwitchedOnDuringASilentRace) {
@@ -883,93 +971,7 @@ TEST_F(DiskOutputTest, GoalCueSoundsAfterSoundIsSwitchedOnDuringASilentRace) {
     const Rendering r = readRendering(raw);
     EXPECT_NEAR(double(r.loudFrames), CueMs * Rate / 1000.0, CueMs * Rate / 1000.0 * 0.05);
     EXPECT_NEAR(r.risingZeroCrossings, 440 * CueMs / 1000, 3);
-    // Loudness of a stretch of the disk output: whole 16-bit stereo frames from
-    // byte `from` up to byte `to` (-1: the end).
-    struct Stretch {
-        qint64 fullScale = 0; // samples at the very limit of the format: clipped
-        int peak = 0;
-        double rms = 0;
-    };
-
-    Stretch measure(const QByteArray& bytes, qint64 from, qint64 to = -1) {
-        Stretch s;
-        const qint64 end = to < 0 ? bytes.size() : std::min<qint64>(to, bytes.size());
-        const auto* samples = reinterpret_cast<const qint16*>(bytes.constData());
-        double sum = 0;
-        qint64 count = 0;
-        for (qint64 i = from / 2; i < end / 2; ++i) {
-            const int v = qFromLittleEndian(samples[i]);
-            s.fullScale += v >= 32767 || v <= -32768;
-            s.peak = std::max(s.peak, std::abs(v));
-            sum += double(v) * v;
-            ++count;
-        }
-        s.rms = count > 0 ? std::sqrt(sum / count) : 0;
-        return s;
-    }
-
-    void PrintTo(const Stretch& s, std::ostream* out) {
-        *out << "peak " << s.peak << ", rms " << s.rms << ", " << s.fullScale << " at full scale";
-    }
-
-    // A whole race with the game's own sounds from the application folder, as the
-    // race issues them: READY, SET, the music from GO, the goal cue over the music,
-    // then the result cues (both kinds) while the music goes on.
-    TEST_F(DiskOutputTest, WholeRaceNeverReachesFullScaleAndTheCuesStandOut) {
-        const QString raw = renderTo("race.raw");
-        const QString appDir = QStringLiteral(PELGOR_APP_DIR "/");
-        SdlMMControl effects;
-        effects.setDeviceType(sounds::WaveAudio);
-        SdlMMControl music;
-        music.setDeviceType(sounds::Sequencer);
-        music.setFileName(appDir + sounds::Music);
-        music.setCommand(QStringLiteral("Open"));
-        if (!AudioOutput::midiAvailable())
-            GTEST_SKIP() << "SDL_mixer has no MIDI synthesiser on this machine";
-        ASSERT_TRUE(music.isOpen());
-        ReportLog log(effects);
-
-        // How far the output has got, in bytes of the disk file.
-        auto written = [&] { return QFileInfo(raw).size(); };
-        auto cue = [&](QLatin1StringView name) {
-            const qsizetype before = log.count();
-            effects.setFileName(appDir + name);
-            effects.setCommand(QStringLiteral("Open"));
-            ASSERT_TRUE(effects.isOpen()) << name.data();
-            play(effects);
-            ASSERT_TRUE(runUntil([&] { return log.count() > before; })) << name.data();
-        };
-
-        cue(sounds::Ready);
-        cue(sounds::Set);
-        play(music);
-        runFor(3000);
-        const qint64 musicFrom = written() - 2 * Rate * 4; // the last two seconds of music alone
-        const qint64 goalFrom = written();
-        cue(sounds::Goal);
-        const qint64 resultFrom = written();
-        cue(sounds::Ranked);
-        cue(sounds::Unranked);
-        const qint64 resultTo = written();
-        music.setCommand(QStringLiteral("Stop"));
-        AudioOutput::close();
-
-        QFile file(raw);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        const Stretch whole = measure(bytes, 0);
-        const Stretch musicAlone = measure(bytes, musicFrom, goalFrom);
-        const Stretch goal = measure(bytes, goalFrom, resultFrom);
-        const Stretch result = measure(bytes, resultFrom, resultTo);
-        SCOPED_TRACE(testing::PrintToString(musicAlone) + " (music alone)");
-
-        EXPECT_EQ(whole.fullScale, 0) << testing::PrintToString(whole);
-        EXPECT_LT(whole.peak, 32767 * 0.95) << "no headroom left";
-        // The music is heard, and each cue over it is clearly louder than the music alone.
-        EXPECT_GT(musicAlone.rms, 300);
-        EXPECT_GT(goal.rms, 2 * musicAlone.rms) << testing::PrintToString(goal);
-        EXPECT_GT(result.rms, 2 * musicAlone.rms) << testing::PrintToString(result);
-    }
+}
 
 #endif // PELGOR_DISK_OUTPUT
 

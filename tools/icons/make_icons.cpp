@@ -6,7 +6,7 @@
 // hicolor theme's layout), scaled as the window icon is (see scaledIcon()), and
 // OUTPUT_FOLDER/scalable/apps/NAME.svg, the same picture as a drawing.
 
-#include "race/iconsizes.h"
+#include "pictures/iconsizes.h"
 
 #include <QDir>
 #include <QFile>

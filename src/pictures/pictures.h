@@ -1,6 +1,6 @@
 #pragma once
 
-#include "race/pad.h"
+#include "base/options.h"
 
 #include <QImage>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "race/iconsizes.h"
+#include "pictures/iconsizes.h"
 
 #include <QPixmap>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/safefile.h"
+#include "base/safefile.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "race/pictures.h"
+#include "pictures/pictures.h"
 
 #include "pictures/picturefiles.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,5 +28,13 @@ struct TwipRect {
     float bottom() const { return top + height; }
     bool operator==(const TwipRect&) const = default;
 };
+
+// A rectangle in pixels: its edges rounded, so that rectangles that meet in
+// twips meet in pixels.
+inline QRect toPixels(const TwipRect& rect) {
+    const int left = toPixels(rect.left), top = toPixels(rect.top);
+    return {left, top, toPixels(rect.left + rect.width) - left,
+            toPixels(rect.top + rect.height) - top};
+}
 
 } // namespace pelgor
