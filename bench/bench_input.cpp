@@ -26,15 +26,15 @@ namespace {
 using pelgor::RaceEngine;
 
 struct Engine {
-    pelgor::Program program{QStringLiteral("/nowhere/"), false};
+    pelgor::Program program{QStringLiteral("/nowhere/"), {.AudioOn = false}};
     bench::NullView view;
     bench::FlagTimer timer1, timer2;
     bench::NullPlayer effects, music;
     bench::FixedClock clock;
-    RaceEngine race{{program, view, timer1, timer2, effects, music, clock}, 240};
+    RaceEngine race{{program, view, timer1, timer2, effects, music, clock}};
     int finishes = 0;
     Engine() {
-        race.HighScoreCheck = [this] { ++finishes; };
+        QObject::connect(&race, &RaceEngine::finished, [this] { ++finishes; });
     }
     void go() {
         race.padClick(0);
@@ -89,14 +89,14 @@ bool engineWithinQuadrant(int races) {
 
 // The same entries as mouse-move events delivered to the play field.
 bool windowPath(int races, bool repaint) {
-    pelgor::Program program{QStringLiteral("/nowhere/"), false};
+    pelgor::Program program{QStringLiteral("/nowhere/"), {.AudioOn = false}};
     bench::NullPlayer effects, music;
     pelgor::Form1 form(program, effects, music);
     form.startupPlacement();
     form.show();
     QCoreApplication::processEvents();
     int finishes = 0;
-    form.race().HighScoreCheck = [&] { ++finishes; };
+    QObject::connect(&form.race(), &pelgor::RaceEngine::finished, [&] { ++finishes; });
 
     pelgor::PlayField& field = form.field();
     std::array<QPointF, 4> centre{};

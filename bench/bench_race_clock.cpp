@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    pelgor::Program program{QStringLiteral("/nowhere/"), false};
+    pelgor::Program program{QStringLiteral("/nowhere/"), {.AudioOn = false}};
     bench::NullPlayer effects, music;
     std::vector<qint64> stamps;
     stamps.reserve(size_t(seconds * 1000 / PeriodMs) + 100);
@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
         race = &form->race();
         tick = &form->Timer1().timer();
     } else {
-        engine = std::make_unique<pelgor::RaceEngine>(
-            pelgor::RaceEngine::Parts{program, view, timer1, timer2, effects, music, steady}, 240);
+        engine = std::make_unique<pelgor::RaceEngine>(pelgor::RaceEngine::Collaborators{
+            program, view, timer1, timer2, effects, music, steady});
         QObject::connect(&timer1.timer(), &QTimer::timeout, [&] { engine->timer1Tick(); });
         race = engine.get();
         tick = &timer1.timer();
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     // A silent start; GO straight away instead of after Timer2's second.
     race->padClick(0);
     race->timer2Tick();
-    if (race->RaceState() != pelgor::Running) {
+    if (race->state() != pelgor::RaceState::Running) {
         std::fprintf(stderr, "the race did not start\n");
         return 1;
     }

@@ -88,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DataFileRead again = pelgor::readDataFile(pelgor::writeDataFile(first));
     check(again.outcome == Outcome::Complete, "a written file did not read back complete");
     const DataFileValues second = valuesOf(again);
-    check(second.clockwise == first.clockwise && second.audioSwitch == first.audioSwitch &&
-              second.characterNumber == first.characterNumber,
+    check(second.options.direction == first.options.direction &&
+              second.options.AudioOn == first.options.AudioOn &&
+              second.options.CharacterNumber == first.options.CharacterNumber,
           "a switch or the character changed on writing and reading back");
     // Texts are written in quotes as they are, so one holding a quote comes
     // back cut short at it; any other comes back whole.

@@ -1,135 +1,111 @@
 #include "app/game.h"
 
-#include "base/program.h"
-#include "commands/menucommands.h"
 #include "race/form1.h"
 #include "windows/about.h"
 #include "windows/helpviewer.h"
 #include "windows/tamsel.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTimer>
 
 namespace pelgor {
 
-Game::Game(Program& program, Options options) : program_(program), options_(std::move(options)) {}
+Game::Game(Program& program, Setup setup)
+    : program_(program), setup_(std::move(setup)),
+      effects_(setup_.effects ? *setup_.effects : ownEffects_),
+      music_(setup_.music ? *setup_.music : ownMusic_),
+      dialogs_(setup_.dialogs ? *setup_.dialogs : ownDialogs_) {}
 
 Game::~Game() = default;
 
 void Game::load() {
-    // Step 1: initial values (the window's race and options, the sound switch).
-    program_.AudioOn = true;
+    // Initial values: the window with its race, the options at their defaults.
+    program_.options = Options{};
     form_ = std::make_unique<Form1>(program_, effects_, music_);
-    dialogs_.setParent(form_.get());
+    ownDialogs_.setParent(form_.get());
     help_ = new HelpViewer(form_.get());
-    help_->onError = [this](const QString& text) {
-        dialogs_.message(text, Dialogs::Buttons::Ok, Dialogs::Icon::Critical,
-                         QStringLiteral("Pelgor"));
-    };
+    records_ = std::make_unique<Records>(program_, dialogs_, effects_);
+    // The data file is named from AppDir, which the caller has set.
+    if (!setup_.userDataFolder.isEmpty())
+        records_->setUserDataFolder(setup_.userDataFolder);
+    backgroundMusic_ = std::make_unique<BackgroundMusic>(program_, music_, dialogs_);
+    connectParts();
 
-    // Step 2: AppDir is set by the caller; the data file is named from it.
-    Records::Hooks hooks;
-    hooks.showHighScoreItems = [this] {
-        form_->M_HighScore->setVisible(true);
-        form_->M_ClipBoard->setVisible(true);
-    };
-    hooks.setClipboardText = [](const QString& text) {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setText(text);
-    };
-    hooks.currentValues = [this] { return currentValues(); };
-    hooks.helpQuit = [this] { help_->quit(helpFile()); };
-    hooks.endProgram = options_.endProgram;
-    records_ = std::make_unique<Records>(program_, dialogs_, effects_, music_, std::move(hooks));
-    form_->race().HighScoreCheck = [this] {
-        records_->HighScoreCheck(form_->race().ElapsedTime());
-    };
-    form_->onClose = [this] { records_->ExitProcess(); };
-
-    // Step 3: the start-up placement of the runner and the pad.
     form_->startupPlacement();
-    // Step 4: the empty table.
     records_->makeEmptyTable();
-    // Steps 5 and 6.
     readDataFile();
-    menusAfterReading();
+    form_->showHighScoreItems(!records_->table().entry(1).isEmpty());
 
-    MenuCommands::Hooks commandHooks;
-    commandHooks.HighScoreDisp = [this] { records_->HighScoreDisp(); };
-    commandHooks.copyToClipboard = [this] { records_->copyToClipboard(); };
-    commandHooks.ExitProcess = [this] { records_->ExitProcess(); };
-    commandHooks.helpContents = [this] { help_->contents(helpFile()); };
-    commandHooks.helpFinder = [this] { help_->finder(helpFile()); };
-    commandHooks.about = [this] { About::run(form_.get()); };
-    commands_ = new MenuCommands(*form_, program_, std::move(commandHooks));
-
-    // Step 7: the splash window; start-up waits until it has closed.
-    if (options_.splash) {
+    // The splash window; start-up waits until it has closed.
+    if (setup_.splash) {
         SdlMMControl splashPlayer;
         Tamsel::run(program_, splashPlayer);
     }
 
-    // Step 8: the music, opened but not played. The synthesiser's first load
-    // takes longer than a window may keep a player waiting, so it runs just
-    // after the window has appeared; the music is only needed at GO.
-    backgroundMusic_ = std::make_unique<BackgroundMusic>(program_, music_, dialogs_);
+    // The music, opened but not played. The synthesiser's first load takes
+    // longer than a window may keep a player waiting, so it runs just after the
+    // window has appeared; the music is only needed at GO.
     form_->show();
     QTimer::singleShot(0, form_.get(), [this] { backgroundMusic_->open(); });
 }
 
+// Who answers what: the window's commands, the race's finish, the table's
+// results and the help viewer's errors.
+void Game::connectParts() {
+    Form1* form = form_.get();
+    Records* records = records_.get();
+    connect(&form->race(), &RaceEngine::finished, records,
+            [this] { records_->HighScoreCheck(form_->race().ElapsedTime()); });
+    connect(records, &Records::firstPlaceTaken, form, [form] { form->showHighScoreItems(true); });
+    connect(records, &Records::copied, this, [](const QString& text) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(text);
+    });
+    connect(records, &Records::quitChosen, this, &Game::ExitProcess);
+    connect(form, &Form1::highScoreRequested, records, &Records::HighScoreDisp);
+    connect(form, &Form1::clipboardRequested, records, &Records::copyToClipboard);
+    connect(form, &Form1::quitRequested, this, &Game::ExitProcess);
+    connect(form, &Form1::helpContentsRequested, help_, [this] { help_->contents(helpFile()); });
+    connect(form, &Form1::helpFinderRequested, help_, [this] { help_->finder(helpFile()); });
+    connect(form, &Form1::aboutRequested, form, [form] { About::run(form); });
+    connect(help_, &HelpViewer::error, this, [this](const QString& text) {
+        dialogs_.message(text, Dialogs::Buttons::Ok, Dialogs::Icon::Critical,
+                         QStringLiteral("Pelgor"));
+    });
+}
+
+// The options and the table from the data file. The options read are shown
+// whole; a file that failed part-way keeps what it gave but does not re-apply
+// the size.
 void Game::readDataFile() {
     const std::optional<DataFileRead> read = records_->loadDataFile();
     if (!read)
         return;
-    if (read->clockwise) {
-        form_->M_Clockwise->setChecked(*read->clockwise);
-        if (!*read->clockwise)
-            form_->Anticlockwise();
-    }
-    if (read->msSize)
-        form_->MSSize = *read->msSize;
-    DataFileValues values;
-    values.table = records_->table();
+    DataFileValues values{program_.options, records_->table()};
     read->applyTo(values);
+    program_.options = values.options;
     records_->table() = values.table;
-    if (read->characterNumber)
-        form_->race().CharacterNumber = *read->characterNumber;
-    if (read->audioSwitch) {
-        form_->M_Audio->setChecked(*read->audioSwitch);
-        if (!*read->audioSwitch)
-            program_.AudioOn = false;
-    }
-    // A file that failed part-way keeps what it gave but does not re-apply the size.
-    if (read->outcome != DataFileRead::Outcome::Failed) {
-        form_->MS_Check(form_->MSSize);
-        form_->MS_SizeChange(form_->MSSize);
-    }
+    form_->showOptions(read->outcome != DataFileRead::Outcome::Failed);
 }
 
-void Game::menusAfterReading() {
-    if (records_->table().entry(1).time == EmptyTime) {
-        form_->M_HighScore->setVisible(false);
-        form_->M_ClipBoard->setVisible(false);
+void Game::ExitProcess() {
+    if (program_.options.AudioOn) {
+        effects_.setCommand(QStringLiteral("Close"));
+        music_.setNotify(false);
+        music_.setCommand(QStringLiteral("Stop"));
+        music_.setCommand(QStringLiteral("Close"));
     }
-    form_->setCharacter(form_->CharacterNumber());
+    help_->quit(helpFile());
+    records_->saveDataFile(program_.options);
+    if (setup_.endProgram)
+        setup_.endProgram();
 }
 
 // The help file, named from the application folder like every other file.
 QString Game::helpFile() const {
     return program_.AppDir + QStringLiteral("Pelgor.hlp");
-}
-
-DataFileValues Game::currentValues() const {
-    DataFileValues values;
-    values.clockwise = form_->M_Clockwise->isChecked();
-    values.msSize = form_->MSSize;
-    values.table = records_->table();
-    values.characterNumber = form_->CharacterNumber();
-    values.audioSwitch = form_->M_Audio->isChecked();
-    return values;
 }
 
 } // namespace pelgor

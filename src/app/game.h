@@ -1,9 +1,12 @@
 #pragma once
 
+#include "base/program.h"
 #include "records/records.h"
 #include "sound/backgroundmusic.h"
 #include "sound/sdlmmcontrol.h"
 #include "windows/messageboxes.h"
+
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -12,45 +15,62 @@ namespace pelgor {
 
 class Form1;
 class HelpViewer;
-class MenuCommands;
-struct Program;
+class MMControl;
 
-// The whole program put together: the main window with its players, the table
-// and the menu commands, loaded in the order the start-up needs.
-class Game {
+// The composition root: it creates the main window, the table, the players, the
+// music and the help viewer, connects what each reports to what answers it,
+// loads them in the order the start-up needs, and owns the way out
+// (ExitProcess).
+class Game final : public QObject {
+    Q_OBJECT
   public:
-    struct Options {
+    struct Setup {
         bool splash = true; // tests start without the splash window
         // Ends the program at once; the real one does not return.
         std::function<void()> endProgram;
+        // The effects and music players; the game's own SDL players when null
+        // (tests hand in fakes).
+        MMControl* effects = nullptr;
+        MMControl* music = nullptr;
+        // The message boxes; the game's own over the main window when null.
+        Dialogs* dialogs = nullptr;
+        // The user's data folder to use instead of the standard one (tests).
+        QString userDataFolder{};
     };
 
-    Game(Program& program, Options options);
-    ~Game();
+    Game(Program& program, Setup setup);
+    ~Game() override;
 
-    // The main window's load: start-up steps 1 to 8, then the window is shown.
+    // The main window's load: initial values, the data file's path, the
+    // start-up placement, the empty table, the data file read and shown, the
+    // splash, the window shown and the music opened.
     void load();
+
+    // Leaving the program, the only way out: close the players, let go of help,
+    // save the file (a failure is shown, then ignored) and end at once.
+    void ExitProcess();
 
     Form1& form() { return *form_; }
     Records& records() { return *records_; }
-    MessageBoxes& dialogs() { return dialogs_; }
+    Dialogs& dialogs() { return dialogs_; }
 
   private:
-    void readDataFile();      // step 5
-    void menusAfterReading(); // step 6
-    DataFileValues currentValues() const;
+    void readDataFile();
+    void connectParts();
     QString helpFile() const;
 
     Program& program_;
-    Options options_;
-    SdlMMControl effects_;
-    SdlMMControl music_;
-    MessageBoxes dialogs_;
+    Setup setup_;
+    SdlMMControl ownEffects_;
+    SdlMMControl ownMusic_;
+    MMControl& effects_;
+    MMControl& music_;
+    MessageBoxes ownDialogs_;
+    Dialogs& dialogs_;
     std::unique_ptr<Form1> form_;
     std::unique_ptr<Records> records_;
     std::unique_ptr<BackgroundMusic> backgroundMusic_;
-    HelpViewer* help_ = nullptr;       // owned by the main window
-    MenuCommands* commands_ = nullptr; // owned by the main window
+    HelpViewer* help_ = nullptr; // owned by the main window
 };
 
 } // namespace pelgor

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     game.load();
     // A session ended from outside leaves the way the window's close does.
     // A second signal while that runs (the save error box shows) ends at once.
-    exitSignals.onSignal = [&game](int) { game.records().ExitProcess(); };
+    exitSignals.onSignal = [&game](int) { game.ExitProcess(); };
     exitSignals.onRepeat = [endNow](int) { endNow(); };
     exitSignals.setEnabled(true);
     return app.exec();

@@ -1,19 +1,21 @@
 #pragma once
 
+#include "base/options.h"
+
 #include <QString>
 
 namespace pelgor {
 
-// What every window of the program may read: where the program's files live and
-// whether sound is wanted. The running game has one instance, `program()`; tests
+// What every part of the program may read: where the program's files live and
+// the player's options, the sound switch `options.AudioOn` among them. The
+// options have this one home: the main window shows them and changes them, the
+// data file keeps them. The running game has one instance, `program()`; tests
 // make their own and hand it to the parts they drive.
 struct Program {
     // The application folder, always ending in '/'. Every data, sound, music and
     // help file is named by appending its file name to it.
     QString AppDir;
-    // The sound switch. It only decides whether new player commands are issued:
-    // switching it off stops nothing that already plays.
-    bool AudioOn = true;
+    Options options;
 };
 
 Program& program();

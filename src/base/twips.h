@@ -24,8 +24,8 @@ struct TwipRect {
     float width = 0;
     float height = 0;
 
-    float right() const { return left + width; }
-    float bottom() const { return top + height; }
+    constexpr float right() const { return left + width; }
+    constexpr float bottom() const { return top + height; }
     bool operator==(const TwipRect&) const = default;
 };
 

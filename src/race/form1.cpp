@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMetaMethod>
 #include <QPixmap>
 #include <QTimer>
 
@@ -80,20 +81,20 @@ Form1::Form1(Program& program, MMControl& effects, MMControl& music, QWidget* pa
     setCentralWidget(field_);
     label1_ = makeReadout(field_, Label1Place, QStringLiteral("0m"));
     label2_ = makeReadout(field_, Label2Place, QStringLiteral("0"));
-    buildMenus();
+    createActions();
 
-    // Start-up step 1: the race's initial values.
+    // The race's initial values; its events come from the pad, the timers and
+    // the effects player.
     race_ = std::make_unique<RaceEngine>(
-        RaceEngine::Parts{program_, *this, timer1_, timer2_, effects_, music_, clock_},
-        PlayField::Runner.left);
-    field_->onPadClick = [this](int i) { race_->padClick(i); };
-    field_->onPadMove = [this](int i) { race_->padMove(i); };
+        RaceEngine::Collaborators{program_, *this, timer1_, timer2_, effects_, music_, clock_});
+    connect(field_, &PlayField::padClicked, race_.get(), &RaceEngine::padClick);
+    connect(field_, &PlayField::padMoved, race_.get(), &RaceEngine::padMove);
     pointerTap_ = new PointerTap(field_);
-    pointerTap_->onMotion = [this](QPoint at) { field_->pointerMoved(at); };
-    pointerTap_->onLost = [this] { field_->setMotionTapped(false); };
-    connect(&timer1_.timer(), &QTimer::timeout, this, [this] { race_->timer1Tick(); });
-    connect(&timer2_.timer(), &QTimer::timeout, this, [this] { race_->timer2Tick(); });
-    connect(&effects_, &MMControl::Done, this, [this](int code) { race_->effectsDone(code); });
+    connect(pointerTap_, &PointerTap::motion, field_, &PlayField::pointerMoved);
+    connect(pointerTap_, &PointerTap::lost, field_, [this] { field_->setMotionTapped(false); });
+    connect(&timer1_.timer(), &QTimer::timeout, race_.get(), &RaceEngine::timer1Tick);
+    connect(&timer2_.timer(), &QTimer::timeout, race_.get(), &RaceEngine::timer2Tick);
+    connect(&effects_, &MMControl::Done, race_.get(), &RaceEngine::effectsDone);
 
     field_->setQuadrants(pad_);
     clientHeight_ = toPixels(3015);
@@ -107,7 +108,7 @@ Form1::Form1(Program& program, MMControl& effects, MMControl& music, QWidget* pa
 
 Form1::~Form1() = default;
 
-void Form1::buildMenus() {
+void Form1::createActions() {
     QMenu* game = menuBar()->addMenu(QStringLiteral("&Game"));
     M_Retry = addItem(game, QStringLiteral("&Retry"), Qt::Key_F2);
     M_HighScore = addItem(game, QStringLiteral("&HighScore..."));
@@ -143,16 +144,67 @@ void Form1::buildMenus() {
         action->setCheckable(true);
     for (QAction* action : M_C)
         action->setCheckable(true);
+
+    connect(M_Retry, &QAction::triggered, this, &Form1::retry);
+    connect(M_HighScore, &QAction::triggered, this, &Form1::highScoreRequested);
+    connect(M_ClipBoard, &QAction::triggered, this, &Form1::clipboardRequested);
+    connect(M_Quit, &QAction::triggered, this, &Form1::quitRequested);
+    connect(M_Audio, &QAction::triggered, this, &Form1::switchAudio);
+    connect(M_Clockwise, &QAction::triggered, this, &Form1::Clockwise);
+    connect(M_Anticlockwise, &QAction::triggered, this, &Form1::Anticlockwise);
+    for (int n = 1; n <= 5; ++n)
+        connect(M_RS[n - 1], &QAction::triggered, this, [this, n] { chooseRotateSize(n); });
+    for (int k = 0; k < 6; ++k)
+        connect(M_C[k], &QAction::triggered, this, [this, k] { chooseCharacter(k); });
+    connect(M_Contents, &QAction::triggered, this, &Form1::helpContentsRequested);
+    connect(M_Help_Finder, &QAction::triggered, this, &Form1::helpFinderRequested);
+    connect(M_About, &QAction::triggered, this, &Form1::aboutRequested);
+}
+
+void Form1::retry() {
+    setWindowTitle(QStringLiteral("Pelgor"));
+    race_->Retry();
+}
+
+// The item has already toggled its own check mark. Nothing that plays is
+// stopped or started: the switch only decides about new player commands.
+void Form1::switchAudio() {
+    program_.options.AudioOn = M_Audio->isChecked();
+}
+
+void Form1::chooseRotateSize(int n) {
+    program_.options.MSSize = static_cast<float>(n);
+    MS_SizeChange(program_.options.MSSize);
+    MS_Check(program_.options.MSSize);
+}
+
+void Form1::chooseCharacter(int k) {
+    setCharacter(4 * k);
+}
+
+void Form1::showOptions(bool applySize) {
+    const Options& options = program_.options;
+    if (options.direction == Direction::Anticlockwise)
+        Anticlockwise();
+    else
+        M_Clockwise->setChecked(true);
+    M_Audio->setChecked(options.AudioOn);
+    if (applySize) {
+        MS_Check(options.MSSize);
+        MS_SizeChange(options.MSSize);
+    }
+    setCharacter(options.CharacterNumber);
+}
+
+void Form1::showHighScoreItems(bool visible) {
+    M_HighScore->setVisible(visible);
+    M_ClipBoard->setVisible(visible);
 }
 
 void Form1::setPadPictures(Direction direction) {
     for (int i = 0; i < 4; ++i)
         field_->setQuadrantPicture(i, pictures::pad(direction, i),
                                    pictures::sharperPads(direction, i));
-}
-
-bool Form1::isClockwise() const {
-    return M_Clockwise->isChecked();
 }
 
 void Form1::layoutPad() {
@@ -162,8 +214,7 @@ void Form1::layoutPad() {
 void Form1::startupPlacement() {
     setPadPictures(Direction::Clockwise);
     showSprite(0);
-    const TwipRect& shape1 = PlayField::Shape1;
-    field_->setRunnerTop(shape1.top + shape1.height - PlayField::Runner.height);
+    field_->setRunnerTop(Track::runnerTop());
     pad_.arrange(Direction::Clockwise);
     layoutPad();
     fitHeight();
@@ -173,6 +224,7 @@ void Form1::Clockwise() {
     setPadPictures(Direction::Clockwise);
     pad_.arrange(Direction::Clockwise);
     layoutPad();
+    program_.options.direction = Direction::Clockwise;
     M_Clockwise->setChecked(true);
     M_Anticlockwise->setChecked(false);
 }
@@ -181,12 +233,13 @@ void Form1::Anticlockwise() {
     setPadPictures(Direction::Anticlockwise);
     pad_.arrange(Direction::Anticlockwise);
     layoutPad();
+    program_.options.direction = Direction::Anticlockwise;
     M_Clockwise->setChecked(false);
     M_Anticlockwise->setChecked(true);
 }
 
 void Form1::MS_SizeChange(float multiplier) {
-    pad_.resize(multiplier, isClockwise() ? Direction::Clockwise : Direction::Anticlockwise);
+    pad_.resize(multiplier, program_.options.direction);
     layoutPad();
     fitHeight();
 }
@@ -217,7 +270,7 @@ void Form1::fitHeight() {
 }
 
 void Form1::setCharacter(int characterNumber) {
-    race_->CharacterNumber = characterNumber;
+    program_.options.CharacterNumber = characterNumber;
     showSprite(characterNumber);
     for (int k = 0; k < 6; ++k)
         M_C[k]->setChecked(4 * k == characterNumber);
@@ -249,12 +302,14 @@ bool Form1::nativeEvent(const QByteArray& eventType, void* message, qintptr* res
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    if (onClose) {
-        event->ignore();
-        onClose();
-    } else {
+    // Closing the window by any means leaves the way Quit does, when somebody
+    // handles leaving; otherwise the window simply closes.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&Form1::quitRequested))) {
         event->accept();
+        return;
     }
+    event->ignore();
+    emit quitRequested();
 }
 
 void Form1::setCaption(const QString& caption) {

@@ -8,7 +8,6 @@
 #include <QMainWindow>
 
 #include <array>
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -23,8 +22,10 @@ class PointerTap;
 struct Program;
 
 // The main window: the field and track with the runner, the read-outs, the
-// rotation pad and the menu bar. It owns the race and the options for the
-// program's lifetime; it shows state and forwards events to the race.
+// rotation pad and the menu bar. It owns the race, shows the options (kept in
+// the program's `options`) and changes them from its menu, whose items and
+// handlers it creates here. What it cannot do itself it asks for through its
+// signals.
 class Form1 final : public QMainWindow, private RaceView {
     Q_OBJECT
   public:
@@ -34,13 +35,15 @@ class Form1 final : public QMainWindow, private RaceView {
 
     RaceEngine& race() { return *race_; }
     QtRaceTimer& Timer1() { return timer1_; }
-    QtRaceTimer& Timer2() { return timer2_; }
-    MMControl& MMControl1() { return effects_; }
-    MMControl& M_Midi() { return music_; }
 
     // Start-up placement: clockwise pictures, the standing runner on the field,
     // the clockwise arrangement and the height fitted to the pad.
     void startupPlacement();
+
+    // Shows the program's options as read at start-up: direction, character and
+    // sound switch with their pictures and check marks, and, when `applySize`,
+    // the pad's size (a data file that failed part-way keeps the designed pad).
+    void showOptions(bool applySize);
 
     // Pad arrangement.
     void Clockwise(); // pictures, positions and menu checks
@@ -51,22 +54,16 @@ class Form1 final : public QMainWindow, private RaceView {
     // no client area (title bar, menu bar and borders).
     void fitHeight();
 
-    // The rotate-size multiplier; 1 to 5 from the menu, anything from the data file.
-    float MSSize = 1;
-    static constexpr float BaseSize = Pad::BaseSize;
-
     // Shows the chosen character's standing sprite and checks its menu item.
     void setCharacter(int characterNumber);
-    int CharacterNumber() const { return race_->CharacterNumber; }
-    bool isClockwise() const;
+
+    // The table's two menu items, hidden while the table is empty.
+    void showHighScoreItems(bool visible);
 
     const Pad& pad() const { return pad_; }
     PlayField& field() { return *field_; }
     QLabel& Label1() { return *label1_; }
     QLabel& Label2() { return *label2_; }
-
-    // Filled in by the start-up wiring: where closing the window leads.
-    std::function<void()> onClose;
 
     // Menu items.
     QAction *M_Retry, *M_HighScore, *M_ClipBoard, *M_Quit;
@@ -74,6 +71,22 @@ class Form1 final : public QMainWindow, private RaceView {
     std::array<QAction*, 5> M_RS; // x1 .. x5
     std::array<QAction*, 6> M_C;  // the six characters
     QAction *M_Contents, *M_Help_Finder, *M_About;
+
+  public slots:
+    // The menu's own commands. None of them looks at the race state.
+    void retry();                 // caption "Pelgor", then the race's Retry
+    void switchAudio();           // the sound switch follows M_Audio's check
+    void chooseRotateSize(int n); // 1 to 5
+    void chooseCharacter(int k);  // 0 to 5
+
+  signals:
+    // Commands for the rest of the program.
+    void highScoreRequested();
+    void clipboardRequested();
+    void quitRequested(); // the Quit command or the window's close
+    void helpContentsRequested();
+    void helpFinderRequested();
+    void aboutRequested();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,7 +102,7 @@ class Form1 final : public QMainWindow, private RaceView {
     void setRunnerLeft(float twips) override;
     void showSprite(int index) override;
 
-    void buildMenus();
+    void createActions();
     int frameHeight() const; // title bar and borders, pixels
     void setPadPictures(Direction direction);
     void layoutPad();

@@ -9,7 +9,6 @@
 
 namespace pelgor {
 
-
 PlayField::PlayField(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -111,15 +110,15 @@ void drawPadPicture(QPainter& painter, const QRect& place, const QImage& picture
 void PlayField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    drawShape(painter, Shape1, QColor(0x00, 0xFF, 0x00));
+    drawShape(painter, Track::Field, QColor(0x00, 0xFF, 0x00));
     for (int i = 0; i < 4; ++i)
         if (!pictures_[i].isNull())
             drawPadPicture(painter, quadrants_[i], pictures_[i], sharper_[i],
                            painter.device()->devicePixelRatioF());
     drawPlayerBar(painter, toPixels(Player), palette());
-    drawShape(painter, Shape2, QColor(0xC0, 0x40, 0x00));
-    drawShape(painter, Start, Qt::white);
-    drawShape(painter, Goal, Qt::white);
+    drawShape(painter, Track::Strip, QColor(0xC0, 0x40, 0x00));
+    drawShape(painter, Track::Start, Qt::white);
+    drawShape(painter, Track::Goal, Qt::white);
     if (runnerVisible_ && !runner_.isNull())
         painter.drawImage(QPoint(toPixels(runnerLeft_), toPixels(runnerTop_)), runner_);
 }
@@ -147,8 +146,8 @@ void PlayField::pointerMoved(QPoint pixel) {
     if (padInputBlocked())
         return;
     const int quadrant = quadrantAt(pixel);
-    if (quadrant >= 0 && onPadMove)
-        onPadMove(quadrant);
+    if (quadrant >= 0)
+        emit padMoved(quadrant);
 }
 
 void PlayField::mouseMoveEvent(QMouseEvent* event) {
@@ -176,8 +175,8 @@ void PlayField::mouseReleaseEvent(QMouseEvent* event) {
     const int quadrant = quadrantAt(event->position().toPoint());
     const bool clicked = quadrant >= 0 && quadrant == pressed_ && !padInputBlocked();
     pressed_ = -1;
-    if (clicked && onPadClick)
-        onPadClick(quadrant);
+    if (clicked)
+        emit padClicked(quadrant);
 }
 
 } // namespace pelgor

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "race/pad.h"
 #include "base/twips.h"
+#include "race/pad.h"
+#include "race/track.h"
 
 #include <QImage>
 #include <QList>
 #include <QWidget>
 
 #include <array>
-#include <functional>
 
 class QWindow;
 
@@ -23,12 +23,8 @@ class PlayField final : public QWidget {
     explicit PlayField(QWidget* parent = nullptr);
 
     // Designed places, in twips.
-    static constexpr TwipRect Shape1{120, 120, 9255, 615};  // the field
-    static constexpr TwipRect Shape2{120, 720, 9255, 255};  // the track strip
-    static constexpr TwipRect Start{720, 720, 135, 135};    // Shape3(0)
-    static constexpr TwipRect Goal{8760, 720, 135, 135};    // Shape3(1)
-    static constexpr TwipRect Runner{240, 240, 480, 480};   // I_Runner
-    static constexpr TwipRect Player{8400, 2520, 420, 330}; // the effects player's bar
+    // The effects player's button bar, in twips; the track's shapes are in Track.
+    static constexpr TwipRect Player{8400, 2520, 420, 330};
 
     void setQuadrants(const Pad& pad);
     // A quadrant's picture, stretched to the quadrant, and optionally the same
@@ -59,8 +55,10 @@ class PlayField final : public QWidget {
     // clicks and no motion from either path.
     bool padInputBlocked() const;
 
-    std::function<void(int)> onPadClick;
-    std::function<void(int)> onPadMove;
+  signals:
+    // A click on quadrant `index`, and the pointer moving over it.
+    void padClicked(int index);
+    void padMoved(int index);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,12 +72,11 @@ class PlayField final : public QWidget {
     std::array<QList<QImage>, 4> sharper_;
     QImage runner_;
     bool runnerVisible_ = true;
-    float runnerLeft_ = Runner.left;
-    float runnerTop_ = Runner.top;
+    float runnerLeft_ = Track::Runner.left;
+    float runnerTop_ = Track::Runner.top;
     int pressed_ = -1;
     bool motionTapped_ = false;
 };
-
 
 // Whether a visible modal window other than `window` blocks it: any
 // application-modal one, or a window-modal one that `window` is an owner of.

@@ -103,11 +103,11 @@ void PointerTap::readEvents() {
         if (!event)
             break;
         const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
-        const bool motion = (event->response_type & 0x7f) == XCB_GE_GENERIC &&
-                            generic->extension == inputOpcode_ &&
-                            generic->event_type == XCB_INPUT_MOTION;
+        const bool isMotion = (event->response_type & 0x7f) == XCB_GE_GENERIC &&
+                              generic->extension == inputOpcode_ &&
+                              generic->event_type == XCB_INPUT_MOTION;
         QPoint at;
-        if (motion) {
+        if (isMotion) {
             // Window coordinates in 16.16 fixed point, in device pixels.
             const auto* m = reinterpret_cast<xcb_input_motion_event_t*>(event);
             const qreal ratio = target_->window()->devicePixelRatioF();
@@ -115,8 +115,8 @@ void PointerTap::readEvents() {
             at = target_->mapFrom(target_->window(), (device / ratio).toPoint());
         }
         std::free(event);
-        if (motion && onMotion)
-            onMotion(at);
+        if (isMotion)
+            emit motion(at);
     }
     if (connection_ && xcb_connection_has_error(connection_)) // the connection broke
         stop();
@@ -128,8 +128,7 @@ void PointerTap::stop() {
     notifier_ = nullptr;
     xcb_disconnect(connection_);
     connection_ = nullptr;
-    if (onLost)
-        onLost();
+    emit lost();
 }
 
 } // namespace pelgor

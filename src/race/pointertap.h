@@ -3,8 +3,6 @@
 #include <QObject>
 #include <QPoint>
 
-#include <functional>
-
 class QSocketNotifier;
 class QWidget;
 struct xcb_connection_t;
@@ -23,7 +21,7 @@ namespace pelgor {
 // (see PlayField), so the tap goes on seeing every motion.
 //
 // It does nothing on other platforms or when no connection can be had. Should
-// its connection fail later, it stops and says so through onLost.
+// its connection fail later, it stops and says so (lost).
 class PointerTap final : public QObject {
     Q_OBJECT
   public:
@@ -38,10 +36,11 @@ class PointerTap final : public QObject {
     // connection on the display.
     static constexpr const char* WindowName = "Pelgor pointer tap";
 
+  signals:
     // A motion event, in the target's coordinates.
-    std::function<void(QPoint)> onMotion;
+    void motion(QPoint at);
     // The connection has failed; the tap reports nothing more.
-    std::function<void()> onLost;
+    void lost();
 
   private:
     void readEvents();

@@ -1,5 +1,7 @@
 #include "race/raceengine.h"
 
+#include "race/track.h"
+
 #include "base/numbertext.h"
 #include "base/program.h"
 #include "sound/mmcontrol.h"
@@ -11,81 +13,87 @@ RaceView::~RaceView() = default;
 RaceTimer::~RaceTimer() = default;
 RaceClock::~RaceClock() = default;
 
-RaceEngine::RaceEngine(const Parts& parts, float runnerHome) : p_(parts), runnerHome_(runnerHome) {
-    p_.timer2.setEnabled(false);
-    p_.view.setTimeText(timeText(0));
+RaceEngine::RaceEngine(const Collaborators& with, QObject* parent) : QObject(parent), with_(with) {
+    with_.timer2.setEnabled(false);
+    with_.view.setTimeText(timeText(0));
 }
 
 // Close, name the file, open, (notify), play: a cue from its start.
 void RaceEngine::playCue(QLatin1StringView file, std::optional<bool> notify) {
-    playFromStart(p_.effects, p_.program.AppDir + file, notify);
+    playFromStart(with_.effects, with_.program.AppDir + file, notify);
+}
+
+int RaceEngine::characterNumber() const {
+    return with_.program.options.CharacterNumber;
 }
 
 void RaceEngine::padClick(int quadrant) {
-    if (raceState_ == Ready || raceState_ == Set || raceState_ == Running)
+    if (raceState_ == RaceState::Ready || raceState_ == RaceState::Set ||
+        raceState_ == RaceState::Running)
         return;
     curQuadrant_ = -1;
     nextQuadrant_ = -1;
     meters_ = 0;
-    p_.view.setTimeText(timeText(0));
+    with_.view.setTimeText(timeText(0));
 
-    p_.view.setRunnerVisible(false);
-    p_.view.setRunnerLeft(runnerHome_);
-    p_.view.setDistanceText(QStringLiteral("0m"));
-    p_.timer1.setEnabled(false);
-    p_.view.showSprite(CharacterNumber);
-    p_.view.setRunnerVisible(true);
+    with_.view.setRunnerVisible(false);
+    with_.view.setRunnerLeft(Track::Runner.left);
+    with_.view.setDistanceText(QStringLiteral("0m"));
+    with_.timer1.setEnabled(false);
+    with_.view.showSprite(characterNumber());
+    with_.view.setRunnerVisible(true);
 
-    if (p_.program.AudioOn) {
-        p_.music.setCommand(QStringLiteral("Stop"));
-        p_.effects.setDeviceType(sounds::WaveAudio);
+    if (with_.program.options.AudioOn) {
+        with_.music.setCommand(QStringLiteral("Stop"));
+        with_.effects.setDeviceType(sounds::WaveAudio);
         playCue(sounds::Ready);
     } else {
-        p_.timer2.setEnabled(true);
+        with_.timer2.setEnabled(true);
     }
-    p_.view.setCaption(QStringLiteral("Pelgor READY!"));
+    with_.view.setCaption(QStringLiteral("Pelgor READY!"));
     startQuadrant_ = quadrant;
-    raceState_ = Ready;
+    raceState_ = RaceState::Ready;
 }
 
 void RaceEngine::startClock() {
-    startTime_ = p_.clock.seconds();
-    p_.timer1.setEnabled(true);
-    raceState_ = Running;
-    p_.view.setCaption(QStringLiteral("Pelgor GO!"));
+    startTime_ = with_.clock.seconds();
+    with_.timer1.setEnabled(true);
+    raceState_ = RaceState::Running;
+    with_.view.setCaption(QStringLiteral("Pelgor GO!"));
 }
 
 // The silent start: without sound there is no SET phase and no music. The
 // timer is only switched off here, so after a silent false start it keeps
 // running and the next race's GO comes at its next tick.
 void RaceEngine::timer2Tick() {
-    if (p_.program.AudioOn || raceState_ != Ready)
+    if (with_.program.options.AudioOn || raceState_ != RaceState::Ready)
         return;
     startClock();
-    p_.timer2.setEnabled(false);
+    with_.timer2.setEnabled(false);
 }
 
 void RaceEngine::effectsDone(int /*notifyCode*/) {
-    if (!p_.program.AudioOn)
+    if (!with_.program.options.AudioOn)
         return;
     switch (raceState_) {
-    case Ready:
+    case RaceState::Ready:
         playCue(sounds::Set, true);
-        raceState_ = Set;
+        raceState_ = RaceState::Set;
         break;
-    case Set: // GO
+    case RaceState::Set: // GO
         startClock();
-        p_.music.setCommand(QStringLiteral("Stop"));
-        p_.music.setNotify(true);
-        p_.music.setFrom(0);
-        p_.music.setCommand(QStringLiteral("Play"));
+        with_.music.setCommand(QStringLiteral("Stop"));
+        with_.music.setNotify(true);
+        with_.music.setFrom(0);
+        with_.music.setCommand(QStringLiteral("Play"));
         break;
-    case Running: // a report while running ends the race without a result
-        raceState_ = Finished;
-        p_.timer1.setEnabled(false);
-        p_.view.setCaption(QStringLiteral("Pelgor"));
+    case RaceState::Running: // a report while running ends the race without a result
+        raceState_ = RaceState::Finished;
+        with_.timer1.setEnabled(false);
+        with_.view.setCaption(QStringLiteral("Pelgor"));
         break;
-    default:
+    case RaceState::Idle:
+    case RaceState::Finished:
         break;
     }
 }
@@ -93,26 +101,26 @@ void RaceEngine::effectsDone(int /*notifyCode*/) {
 // The clock. Past the time limit it stops and shows the limit, but the race
 // stays running: entries still count and a finish keeps the last tick's time.
 void RaceEngine::timer1Tick() {
-    elapsedTime_ = static_cast<float>(p_.clock.seconds() - startTime_);
-    p_.view.setTimeText(timeText(elapsedTime_));
+    elapsedTime_ = static_cast<float>(with_.clock.seconds() - startTime_);
+    with_.view.setTimeText(timeText(elapsedTime_));
     if (elapsedTime_ > TimeLimit) {
-        p_.timer1.setEnabled(false);
-        p_.view.setTimeText(timeText(TimeLimit));
-        if (p_.program.AudioOn)
+        with_.timer1.setEnabled(false);
+        with_.view.setTimeText(timeText(TimeLimit));
+        if (with_.program.options.AudioOn)
             playCue(sounds::TooLate, false);
-        p_.view.setCaption(QStringLiteral("Pelgor Too Late! (Hit F2)"));
+        with_.view.setCaption(QStringLiteral("Pelgor Too Late! (Hit F2)"));
     }
 }
 
 void RaceEngine::padMove(int quadrant) {
-    if (quadrant != startQuadrant_ && raceState_ == Ready) { // false start
-        if (p_.program.AudioOn)
+    if (quadrant != startQuadrant_ && raceState_ == RaceState::Ready) { // false start
+        if (with_.program.options.AudioOn)
             playCue(sounds::FalseStart, false);
-        p_.view.setCaption(QStringLiteral("Pelgor FLYING!"));
+        with_.view.setCaption(QStringLiteral("Pelgor FLYING!"));
         Retry();
         return;
     }
-    if (raceState_ != Running)
+    if (raceState_ != RaceState::Running)
         return;
 
     if (curQuadrant_ == -1) {
@@ -124,40 +132,39 @@ void RaceEngine::padMove(int quadrant) {
         ++meters_;
         if (meters_ > 99) {
             // The result is the time of the last clock tick.
-            p_.timer1.setEnabled(false);
-            p_.view.setDistanceText(QStringLiteral("100m"));
-            p_.view.setRunnerLeft(track_.runnerLeft(100));
-            p_.view.showSprite(CharacterNumber + 3);
-            if (p_.program.AudioOn)
+            with_.timer1.setEnabled(false);
+            with_.view.setDistanceText(QStringLiteral("100m"));
+            with_.view.setRunnerLeft(Track::runnerLeft(100));
+            with_.view.showSprite(characterNumber() + 3);
+            if (with_.program.options.AudioOn)
                 playCue(sounds::Goal);
-            raceState_ = Finished;
-            if (HighScoreCheck)
-                HighScoreCheck();
+            raceState_ = RaceState::Finished;
+            emit finished();
             return;
         }
-        p_.view.setDistanceText(numberText(meters_) + u'm');
-        p_.view.setRunnerVisible(false);
-        p_.view.setRunnerLeft(track_.runnerLeft(meters_));
-        p_.view.showSprite(CharacterNumber + (meters_ % 2) + 1);
-        p_.view.setRunnerVisible(true);
+        with_.view.setDistanceText(numberText(meters_) + u'm');
+        with_.view.setRunnerVisible(false);
+        with_.view.setRunnerLeft(Track::runnerLeft(meters_));
+        with_.view.showSprite(characterNumber() + (meters_ % 2) + 1);
+        with_.view.setRunnerVisible(true);
         curQuadrant_ = nextQuadrant_;
     }
     nextQuadrant_ = (curQuadrant_ + 1) % 4;
 }
 
 void RaceEngine::Retry() {
-    raceState_ = Idle;
+    raceState_ = RaceState::Idle;
     curQuadrant_ = -1;
     nextQuadrant_ = -1;
     meters_ = 0;
-    p_.view.setTimeText(timeText(0));
-    p_.view.setRunnerLeft(runnerHome_);
-    p_.view.setDistanceText(QStringLiteral("0m"));
-    p_.timer1.setEnabled(false);
-    p_.view.showSprite(CharacterNumber);
-    if (p_.program.AudioOn) {
-        p_.music.setNotify(false);
-        p_.music.setCommand(QStringLiteral("Stop"));
+    with_.view.setTimeText(timeText(0));
+    with_.view.setRunnerLeft(Track::Runner.left);
+    with_.view.setDistanceText(QStringLiteral("0m"));
+    with_.timer1.setEnabled(false);
+    with_.view.showSprite(characterNumber());
+    if (with_.program.options.AudioOn) {
+        with_.music.setNotify(false);
+        with_.music.setCommand(QStringLiteral("Stop"));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace pelgor {
@@ -38,28 +38,23 @@ class RaceClock {
     virtual double seconds() const = 0;
 };
 
-enum RaceStateValue { Idle = 0, Ready = 1, Set = 2, Running = 3, Finished = 4 };
-
-// Where the race is drawn, in twips.
-struct Track {
-    float startLeft = 720; // the start marker
-    float startWidth = 135;
-    float goalLeft = 8760; // the goal marker
-
-    float length() const { return goalLeft - startLeft - startWidth; }
-    // The runner's left edge after `meters` of 100.
-    float runnerLeft(int meters) const {
-        return static_cast<float>(startLeft + double(length()) * meters / 100.0);
-    }
-};
+// Where a race stands. Idle: no race yet or after a reset; a pad click starts
+// one. Ready: the READY cue plays (or the silent start delay runs); the pointer
+// must stay on the start quadrant. Set: the SET cue plays. Running: the clock
+// runs and rotation counts. Finished: a pad click starts a new race.
+enum class RaceState { Idle = 0, Ready = 1, Set = 2, Running = 3, Finished = 4 };
 
 // The race: clicks and pointer movement over the pad, two timers and the effects
 // player's reports turn into a start sequence (READY, SET with sound, GO), metres
 // counted as the pointer circles the pad, a clock with a time limit, false starts
 // and the finish at 100 m. Times are in seconds.
-class RaceEngine {
+class RaceEngine final : public QObject {
+    Q_OBJECT
   public:
-    struct Parts {
+    // What the race works with; all owned by the caller and outliving the race.
+    // The chosen character and the sound switch are read from the program's
+    // options.
+    struct Collaborators {
         Program& program;
         RaceView& view;
         RaceTimer& timer1; // the race clock, 20 ms
@@ -69,10 +64,7 @@ class RaceEngine {
         const RaceClock& clock;
     };
 
-    RaceEngine(const Parts& parts, float runnerHome);
-
-    // Called once per finish, after the race has become Finished.
-    std::function<void()> HighScoreCheck;
+    explicit RaceEngine(const Collaborators& with, QObject* parent = nullptr);
 
     // Events.
     void padClick(int quadrant);
@@ -83,27 +75,27 @@ class RaceEngine {
     // Back to Idle; the caption, Timer2 and the effects player are left alone.
     void Retry();
 
-    // The first sprite of the chosen character: 4k for character k.
-    int CharacterNumber = 0;
-
-    int RaceState() const { return raceState_; }
+    RaceState state() const { return raceState_; }
     int Meters() const { return meters_; }
     int CurQuadrant() const { return curQuadrant_; }
     int NextQuadrant() const { return nextQuadrant_; }
     int StartQuadrant() const { return startQuadrant_; }
+    // The race's result: seconds since GO at the last clock tick.
     float ElapsedTime() const { return elapsedTime_; }
     static constexpr int TimeLimit = 60;
-    float RunnerHome() const { return runnerHome_; }
-    const Track& track() const { return track_; }
+
+  signals:
+    // The 100th metre: the race has become Finished and its time is ElapsedTime().
+    // Raised once per finish.
+    void finished();
 
   private:
     void playCue(QLatin1StringView file, std::optional<bool> notify = std::nullopt);
     void startClock();
+    int characterNumber() const;
 
-    Parts p_;
-    Track track_;
-    float runnerHome_;
-    int raceState_ = Idle;
+    Collaborators with_;
+    RaceState raceState_ = RaceState::Idle;
     int meters_ = 0;
     int curQuadrant_ = -1;
     int nextQuadrant_ = -1;

@@ -48,16 +48,16 @@ QByteArray line(const QByteArray& label, const QByteArray& value) {
 
 QByteArray writeDataFile(const DataFileValues& values) {
     QByteArray out = quoted(QString(DataFileHeader)) + "\r\n";
-    out += line("Clockwise", boolean(values.clockwise));
-    out += line("MSSize", single(values.msSize));
+    out += line("Clockwise", boolean(values.options.direction == Direction::Clockwise));
+    out += line("MSSize", single(values.options.MSSize));
     for (int k = 1; k <= HighScoreTable::Size; ++k) {
         const HighScoreEntry& e = values.table.entry(k);
         out += line("HighScore(" + QByteArray::number(k) + "):", single(e.time));
         out += line("Date", quoted(e.date));
         out += line("Time", quoted(e.timeOfDay));
     }
-    out += line("Character Number", QByteArray::number(values.characterNumber));
-    out += line("Audio Switch", boolean(values.audioSwitch));
+    out += line("Character Number", QByteArray::number(values.options.CharacterNumber));
+    out += line("Audio Switch", boolean(values.options.AudioOn));
     return out;
 }
 
@@ -321,9 +321,9 @@ DataFileRead readDataFile(const QByteArray& bytes) {
 
 void DataFileRead::applyTo(DataFileValues& values) const {
     if (clockwise)
-        values.clockwise = *clockwise;
+        values.options.direction = *clockwise ? Direction::Clockwise : Direction::Anticlockwise;
     if (msSize)
-        values.msSize = *msSize;
+        values.options.MSSize = *msSize;
     for (int k = 1; k <= HighScoreTable::Size; ++k) {
         const Entry& from = entries[k - 1];
         HighScoreEntry& to = values.table.entry(k);
@@ -335,9 +335,9 @@ void DataFileRead::applyTo(DataFileValues& values) const {
             to.timeOfDay = *from.timeOfDay;
     }
     if (characterNumber)
-        values.characterNumber = *characterNumber;
+        values.options.CharacterNumber = *characterNumber;
     if (audioSwitch)
-        values.audioSwitch = *audioSwitch;
+        values.options.AudioOn = *audioSwitch;
 }
 
 // ---------------------------------------------------------------------------

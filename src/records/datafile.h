@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/options.h"
 #include "records/highscore.h"
 
 #include <QByteArray>
@@ -30,13 +31,10 @@ inline constexpr qsizetype MaxDateTimeLength = 64;
 // The character numbers a file may name; anything else reads as 0.
 inline constexpr std::array<int, 6> CharacterNumbers{0, 4, 8, 12, 16, 20};
 
-// Everything the file stores.
+// Everything the file stores: the options whole, and the table.
 struct DataFileValues {
-    bool clockwise = true;
-    float msSize = 1;
+    Options options;
     HighScoreTable table;
-    int characterNumber = 0;
-    bool audioSwitch = true;
 
     bool operator==(const DataFileValues&) const = default;
 };

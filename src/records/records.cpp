@@ -24,13 +24,13 @@ QString timeOfDayText(const QDateTime& moment) {
 
 } // namespace
 
-Records::Records(Program& program, Dialogs& dialogs, MMControl& effects, MMControl& music,
-                 Hooks hooks)
-    : program_(program), dialogs_(dialogs), effects_(effects), music_(music),
-      hooks_(std::move(hooks)) {}
+Records::Records(Program& program, Dialogs& dialogs, MMControl& effects,
+                 std::function<QDateTime()> now, QObject* parent)
+    : QObject(parent), program_(program), dialogs_(dialogs), effects_(effects),
+      now_(std::move(now)) {}
 
 QDateTime Records::now() const {
-    return hooks_.now ? hooks_.now() : QDateTime::currentDateTime();
+    return now_ ? now_() : QDateTime::currentDateTime();
 }
 
 void Records::makeEmptyTable() {
@@ -42,16 +42,16 @@ int Records::HighScoreCheck(float elapsed) {
     const float t = elapsed;
     const QDateTime moment = now();
     const int rank = table_.enter(HighScoreEntry{t, dateText(moment), timeOfDayText(moment)});
-    if (rank == 1 && hooks_.showHighScoreItems)
-        hooks_.showHighScoreItems();
+    if (rank == 1)
+        emit firstPlaceTaken();
 
     const Dialogs::Answer answer = dialogs_.message(resultMessage(t, rank), Dialogs::Buttons::YesNo,
                                                     Dialogs::Icon::Information, GoalTitle);
     if (answer != Dialogs::Answer::Yes) {
-        ExitProcess();
+        emit quitChosen();
         return rank;
     }
-    if (program_.AudioOn)
+    if (program_.options.AudioOn)
         playEffect(rankText(rank).isEmpty() ? sounds::Unranked : sounds::Ranked);
     HighScoreDisp();
     return rank;
@@ -66,42 +66,26 @@ void Records::HighScoreDisp() {
 }
 
 void Records::copyToClipboard() {
-    if (hooks_.setClipboardText)
-        hooks_.setClipboardText(clipboardText(table_));
+    emit copied(clipboardText(table_));
     dialogs_.message(clipboardMessage(table_), Dialogs::Buttons::Ok, Dialogs::Icon::None,
                      PelgorTitle);
 }
 
-void Records::ExitProcess() {
-    if (program_.AudioOn) {
-        effects_.setCommand(QStringLiteral("Close"));
-        music_.setNotify(false);
-        music_.setCommand(QStringLiteral("Stop"));
-        music_.setCommand(QStringLiteral("Close"));
-    }
-
-    if (hooks_.helpQuit)
-        hooks_.helpQuit();
-
-    DataFileValues values = hooks_.currentValues ? hooks_.currentValues() : DataFileValues{};
-    values.table = table_;
+bool Records::saveDataFile(const Options& options) {
     QString error;
     const QString path = dataFilePath();
-    if (!saveDataFileMerging(path, values, &error)) {
-        dialogs_.message(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
-                             QStringLiteral(" could not be saved:") + CR + error,
-                         Dialogs::Buttons::Ok, Dialogs::Icon::Critical, PelgorTitle);
-    }
-
-    if (hooks_.endProgram)
-        hooks_.endProgram();
+    if (saveDataFileMerging(path, DataFileValues{options, table_}, &error))
+        return true;
+    dialogs_.message(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                         QStringLiteral(" could not be saved:") + CR + error,
+                     Dialogs::Buttons::Ok, Dialogs::Icon::Critical, PelgorTitle);
+    return false;
 }
 
 QString Records::dataFilePath() const {
     if (dataFolder_.isEmpty() || dataFolderAppDir_ != program_.AppDir) {
-        dataFolder_ = hooks_.userDataFolder
-                          ? dataFileFolder(program_.AppDir, hooks_.userDataFolder())
-                          : dataFileFolder(program_.AppDir);
+        dataFolder_ = userDataFolder_.isEmpty() ? dataFileFolder(program_.AppDir)
+                                                : dataFileFolder(program_.AppDir, userDataFolder_);
         dataFolderAppDir_ = program_.AppDir;
     }
     return pelgor::dataFilePath(dataFolder_);

@@ -14,7 +14,7 @@ BackgroundMusic::BackgroundMusic(Program& program, MMControl& player, Dialogs& d
 }
 
 void BackgroundMusic::open() {
-    if (!program_.AudioOn)
+    if (!program_.options.AudioOn)
         return;
     player_.setDeviceType(sounds::Sequencer);
     player_.setFileName(program_.AppDir + sounds::Music);

@@ -18,6 +18,7 @@
 #include <QHelpSearchResultWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
@@ -401,8 +402,8 @@ bool HelpViewer::open(const QString& helpFile) {
 }
 
 bool HelpViewer::fail(const QString& text) {
-    if (onError) {
-        onError(text);
+    if (isSignalConnected(QMetaMethod::fromSignal(&HelpViewer::error))) {
+        emit error(text);
     } else {
         MessageBoxes boxes(parentWidget());
         boxes.message(text, Dialogs::Buttons::Ok, Dialogs::Icon::Critical, windowTitle());

@@ -58,7 +58,7 @@ class HelpViewer : public QWidget {
     ~HelpViewer() override;
 
     // Opens the window on the table of contents of `helpFile`, at its first page.
-    // A missing or broken file is reported through onError (no window shows)
+    // A missing or broken file is reported through error() (no window shows)
     // and gives false.
     bool contents(const QString& helpFile);
     // Opens the window on the keyword index, with the search one tab away.
@@ -70,10 +70,6 @@ class HelpViewer : public QWidget {
     // without closing their help (killed) left in the temporary folder. Run
     // when a viewer is made.
     static void removeStaleFolders();
-
-    // Shows a message to the player. Unset, a message box over the owner shows it.
-    // Lines are broken with the program's line break (CR).
-    std::function<void(const QString&)> onError;
 
     // What the window shows now.
     QString helpFile() const { return helpFile_; }
@@ -100,6 +96,10 @@ class HelpViewer : public QWidget {
   signals:
     void searchReady();
     void searchFinished(int pages);
+    // A message for the player about a help file that cannot be shown; lines
+    // are broken with the program's line break (CR). With nothing connected, a
+    // message box over the owner shows it.
+    void error(const QString& text);
 
   private:
     struct Session;

@@ -1,8 +1,8 @@
 #include "windows/tamsel.h"
 
 #include "base/program.h"
-#include "pictures/pictures.h"
 #include "base/twips.h"
+#include "pictures/pictures.h"
 #include "sound/mmcontrol.h"
 #include "sound/soundfiles.h"
 
@@ -125,7 +125,7 @@ void Tamsel::timer1Tick() {
     timer1_.stop();
     timer2_.start();
     player_.setDeviceType(sounds::WaveAudio);
-    if (program_.AudioOn)
+    if (program_.options.AudioOn)
         playFromStart(player_, program_.AppDir + sounds::Splash);
 }
 

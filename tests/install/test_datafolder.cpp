@@ -235,10 +235,10 @@ TEST(DataFileFolder, ARelativeXdgDataHomeIsIgnored) {
 
 DataFileValues someValues() {
     DataFileValues values;
-    values.clockwise = false;
-    values.msSize = 3;
-    values.characterNumber = 12;
-    values.audioSwitch = false;
+    values.options.direction = Direction::Anticlockwise;
+    values.options.MSSize = 3;
+    values.options.CharacterNumber = 12;
+    values.options.AudioOn = false;
     values.table.entry(1) = {12.5f, QStringLiteral("03-04-2026"), QStringLiteral("05:06:07")};
     return values;
 }
@@ -248,19 +248,18 @@ class GameRun {
   public:
     GameRun(const QString& appDir, const QString& userFolder, DataFileValues leaving) {
         program.AppDir = appDir;
-        Records::Hooks hooks;
-        hooks.currentValues = [leaving] { return leaving; };
-        hooks.userDataFolder = [userFolder] { return userFolder; };
-        records.emplace(program, dialogs, effects, music, std::move(hooks));
+        records.emplace(program, dialogs, effects);
+        records->setUserDataFolder(userFolder);
         records->makeEmptyTable();
         read = records->loadDataFile();
         records->table() = leaving.table;
+        program.options = leaving.options;
     }
-    void leave() { records->ExitProcess(); }
+    void leave() { records->saveDataFile(program.options); }
 
     Program program;
     fakes::FakeDialogs dialogs;
-    fakes::FakePlayer effects, music;
+    fakes::FakePlayer effects;
     std::optional<Records> records;
     std::optional<DataFileRead> read;
 };

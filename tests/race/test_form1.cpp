@@ -23,7 +23,7 @@ namespace {
 
 class Form1Test : public testing::Test {
   protected:
-    Program program{"/game/", true};
+    Program program{"/game/", {}};
     fakes::FakePlayer effects, music;
     Form1 form{program, effects, music};
 
@@ -121,7 +121,7 @@ TEST_F(Form1Test, CharacterChoiceShowsTheStandingSpriteAndChecksOneItem) {
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE(k);
         form.setCharacter(4 * k);
-        EXPECT_EQ(form.CharacterNumber(), 4 * k);
+        EXPECT_EQ(program.options.CharacterNumber, 4 * k);
         for (int j = 0; j < 6; ++j)
             EXPECT_EQ(form.M_C[j]->isChecked(), j == k);
     }
@@ -255,18 +255,18 @@ TEST_F(Form1Test, NoPadInputReachesTheRaceWhileAModalWindowOrAMenuIsOpen) {
                 const std::unique_ptr<QWidget> box = blocker.open(form, other);
                 ASSERT_EQ(field.padInputBlocked(), blocker.blocks);
                 click(field, centreOf(form, 0));
-                EXPECT_EQ(race.RaceState(), blocker.blocks ? Idle : Ready);
+                EXPECT_EQ(race.state(), blocker.blocks ? RaceState::Idle : RaceState::Ready);
             }
 
             // Motion during READY: off the start quadrant it is a false start,
             // unless the window is blocked.
             race.Retry();
             click(field, centreOf(form, 0));
-            ASSERT_EQ(race.RaceState(), Ready);
+            ASSERT_EQ(race.state(), RaceState::Ready);
             {
                 const std::unique_ptr<QWidget> box = blocker.open(form, other);
                 move(1);
-                EXPECT_EQ(race.RaceState(), blocker.blocks ? Ready : Idle);
+                EXPECT_EQ(race.state(), blocker.blocks ? RaceState::Ready : RaceState::Idle);
             }
             EXPECT_FALSE(field.padInputBlocked());
         }

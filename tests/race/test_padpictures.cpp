@@ -25,7 +25,7 @@ namespace pics = pelgor::picturefiles;
 
 class PadOnScreen : public testing::TestWithParam<std::tuple<int, bool>> {
   protected:
-    Program program{"/game/", true};
+    Program program{"/game/", {}};
     fakes::FakePlayer effects, music;
     Form1 form{program, effects, music};
 

@@ -18,20 +18,20 @@ namespace {
 // A race engine with everything it drives made inspectable.
 class RaceTest : public testing::Test {
   protected:
-    Program program{"/game/", true};
+    Program program{"/game/", {}};
     FakeView view;
     FakeTimer timer1, timer2;
     FakePlayer effects, music;
     FakeClock clock;
-    RaceEngine race{{program, view, timer1, timer2, effects, music, clock}, 240};
+    RaceEngine race{{program, view, timer1, timer2, effects, music, clock}};
     int highScoreChecks = 0;
 
     RaceTest() {
         QObject::connect(&effects, &MMControl::Done, [this](int c) { race.effectsDone(c); });
-        race.HighScoreCheck = [this] {
-            EXPECT_EQ(race.RaceState(), Finished);
+        QObject::connect(&race, &RaceEngine::finished, [this] {
+            EXPECT_EQ(race.state(), RaceState::Finished);
             ++highScoreChecks;
-        };
+        });
     }
 
     // Click, then READY and SET run out: the race is running from `clock.now`.
@@ -39,7 +39,7 @@ class RaceTest : public testing::Test {
         race.padClick(quadrant);
         effects.finish(); // READY done
         effects.finish(); // SET done: GO
-        ASSERT_EQ(race.RaceState(), Running);
+        ASSERT_EQ(race.state(), RaceState::Running);
     }
 
     // Enters the quadrants after `from` in index order, `count` times.
@@ -56,7 +56,7 @@ class RaceTest : public testing::Test {
 
 TEST_F(RaceTest, ClickWithSoundResetsAndPlaysReadyWithoutTouchingNotify) {
     race.padClick(2);
-    EXPECT_EQ(race.RaceState(), Ready);
+    EXPECT_EQ(race.state(), RaceState::Ready);
     EXPECT_EQ(race.StartQuadrant(), 2);
     EXPECT_EQ(view.caption, "Pelgor READY!");
     EXPECT_EQ(view.time, "0.000");
@@ -74,13 +74,13 @@ TEST_F(RaceTest, StartSequenceWithSoundGoesThroughSetToGoAndStartsMusic) {
     effects.take();
     music.take();
     effects.finish();
-    EXPECT_EQ(race.RaceState(), Set);
+    EXPECT_EQ(race.state(), RaceState::Set);
     EXPECT_EQ(effects.take(),
               (QStringList{"Close", "FileName=/game/Pelgor7.wav", "Open", "Notify=1", "Play"}));
     EXPECT_FALSE(timer1.enabled);
 
     effects.finish();
-    EXPECT_EQ(race.RaceState(), Running);
+    EXPECT_EQ(race.state(), RaceState::Running);
     EXPECT_EQ(view.caption, "Pelgor GO!");
     EXPECT_TRUE(timer1.enabled);
     EXPECT_EQ(music.take(), (QStringList{"Stop", "Notify=1", "From=0", "Play"}));
@@ -88,47 +88,47 @@ TEST_F(RaceTest, StartSequenceWithSoundGoesThroughSetToGoAndStartsMusic) {
 
 TEST_F(RaceTest, ClicksWhileARaceIsUnderWayDoNothing) {
     race.padClick(0);
-    for (int state : {Ready, Set, Running}) {
-        SCOPED_TRACE(state);
-        ASSERT_EQ(race.RaceState(), state);
+    for (RaceState state : {RaceState::Ready, RaceState::Set, RaceState::Running}) {
+        SCOPED_TRACE(int(state));
+        ASSERT_EQ(race.state(), state);
         effects.take();
         race.padClick(1);
-        EXPECT_EQ(race.RaceState(), state);
+        EXPECT_EQ(race.state(), state);
         EXPECT_EQ(race.StartQuadrant(), 0);
         EXPECT_TRUE(effects.take().isEmpty());
-        if (state != Running)
+        if (state != RaceState::Running)
             effects.finish();
     }
 }
 
 TEST_F(RaceTest, ReportsAreIgnoredWithSoundOffAndInIdleOrFinished) {
     effects.finish();
-    EXPECT_EQ(race.RaceState(), Idle);
+    EXPECT_EQ(race.state(), RaceState::Idle);
     race.padClick(0);
-    program.AudioOn = false; // switched off while READY plays
+    program.options.AudioOn = false; // switched off while READY plays
     effects.finish();
-    EXPECT_EQ(race.RaceState(), Ready); // waits until Retry or a false start
+    EXPECT_EQ(race.state(), RaceState::Ready); // waits until Retry or a false start
     EXPECT_FALSE(timer2.enabled);
 }
 
 TEST_F(RaceTest, ReportWhileRunningEndsTheRaceWithoutResult) {
     startWithSound();
     effects.finish();
-    EXPECT_EQ(race.RaceState(), Finished);
+    EXPECT_EQ(race.state(), RaceState::Finished);
     EXPECT_FALSE(timer1.enabled);
     EXPECT_EQ(view.caption, "Pelgor");
     EXPECT_EQ(highScoreChecks, 0);
 }
 
 TEST_F(RaceTest, SilentStartGoesAtTimer2Tick) {
-    program.AudioOn = false;
+    program.options.AudioOn = false;
     race.padClick(3);
     EXPECT_TRUE(timer2.enabled);
     EXPECT_TRUE(effects.log.isEmpty());
     EXPECT_TRUE(music.log.isEmpty());
     clock.now = 50;
     race.timer2Tick();
-    EXPECT_EQ(race.RaceState(), Running);
+    EXPECT_EQ(race.state(), RaceState::Running);
     EXPECT_FALSE(timer2.enabled);
     EXPECT_TRUE(timer1.enabled);
     EXPECT_EQ(view.caption, "Pelgor GO!");
@@ -138,33 +138,33 @@ TEST_F(RaceTest, SilentStartGoesAtTimer2Tick) {
 }
 
 TEST_F(RaceTest, SilentFalseStartLeavesTimer2RunningSoNextGoComesAtItsNextTick) {
-    program.AudioOn = false;
+    program.options.AudioOn = false;
     race.padClick(0);
     race.padMove(1);
-    EXPECT_EQ(race.RaceState(), Idle);
+    EXPECT_EQ(race.state(), RaceState::Idle);
     EXPECT_EQ(view.caption, "Pelgor FLYING!");
     EXPECT_TRUE(timer2.enabled);
     race.timer2Tick(); // not in READY: nothing, the timer stays on
-    EXPECT_EQ(race.RaceState(), Idle);
+    EXPECT_EQ(race.state(), RaceState::Idle);
     EXPECT_TRUE(timer2.enabled);
     race.padClick(0);
     race.timer2Tick();
-    EXPECT_EQ(race.RaceState(), Running);
+    EXPECT_EQ(race.state(), RaceState::Running);
 }
 
 TEST_F(RaceTest, Timer2TickIsIgnoredWithSoundOn) {
     race.padClick(0);
     race.timer2Tick();
-    EXPECT_EQ(race.RaceState(), Ready);
+    EXPECT_EQ(race.state(), RaceState::Ready);
 }
 
 TEST_F(RaceTest, FalseStartOnlyInReady) {
     race.padClick(1);
     race.padMove(1); // within the start quadrant: allowed
-    EXPECT_EQ(race.RaceState(), Ready);
+    EXPECT_EQ(race.state(), RaceState::Ready);
     effects.take();
     race.padMove(2);
-    EXPECT_EQ(race.RaceState(), Idle);
+    EXPECT_EQ(race.state(), RaceState::Idle);
     EXPECT_EQ(view.caption, "Pelgor FLYING!");
     EXPECT_EQ(effects.take(),
               (QStringList{"Close", "FileName=/game/Pelgor6.wav", "Open", "Notify=0", "Play"}));
@@ -173,7 +173,7 @@ TEST_F(RaceTest, FalseStartOnlyInReady) {
     effects.finish(); // SET
     race.padMove(3);  // free during SET: neither counted nor a false start
     race.padMove(0);
-    EXPECT_EQ(race.RaceState(), Set);
+    EXPECT_EQ(race.state(), RaceState::Set);
     EXPECT_EQ(race.Meters(), 0);
 }
 
@@ -211,7 +211,7 @@ TEST_F(RaceTest, FirstMoveAfterGoOnlyAnchorsThenOnlyTheNextIndexCounts) {
 }
 
 TEST_F(RaceTest, RunningSpritesFollowTheChosenCharacter) {
-    race.CharacterNumber = 12;
+    program.options.CharacterNumber = 12;
     startWithSound(0);
     EXPECT_EQ(view.sprite, 12);
     race.padMove(0);
@@ -227,11 +227,11 @@ TEST_F(RaceTest, HundredthEntryFinishesWithTheLastTickTime) {
     tick(clock.now + 9.98);
     circle(0, 99);
     EXPECT_EQ(race.Meters(), 99);
-    EXPECT_EQ(race.RaceState(), Running);
+    EXPECT_EQ(race.state(), RaceState::Running);
     effects.take();
     clock.now += 0.015; // the finish comes between two ticks
     race.padMove(0);
-    EXPECT_EQ(race.RaceState(), Finished);
+    EXPECT_EQ(race.state(), RaceState::Finished);
     EXPECT_EQ(view.distance, "100m");
     EXPECT_FLOAT_EQ(view.runnerLeft, 8625);
     EXPECT_EQ(view.sprite, 3);
@@ -243,7 +243,7 @@ TEST_F(RaceTest, HundredthEntryFinishesWithTheLastTickTime) {
     race.padMove(1); // after the finish nothing counts
     EXPECT_EQ(highScoreChecks, 1);
     race.padClick(2); // a click starts the next race
-    EXPECT_EQ(race.RaceState(), Ready);
+    EXPECT_EQ(race.state(), RaceState::Ready);
     EXPECT_EQ(view.distance, "0m");
     EXPECT_FLOAT_EQ(view.runnerLeft, 240);
 }
@@ -258,21 +258,21 @@ TEST_F(RaceTest, TimeLimitStopsTheClockButTheRaceRunsOn) {
     EXPECT_FALSE(timer1.enabled);
     EXPECT_EQ(view.time, "60.000");
     EXPECT_EQ(view.caption, "Pelgor Too Late! (Hit F2)");
-    EXPECT_EQ(race.RaceState(), Running);
+    EXPECT_EQ(race.state(), RaceState::Running);
     EXPECT_EQ(effects.take(),
               (QStringList{"Close", "FileName=/game/Pelgor5.wav", "Open", "Notify=0", "Play"}));
     race.padClick(1);
-    EXPECT_EQ(race.RaceState(), Running); // a click does nothing until F2
+    EXPECT_EQ(race.state(), RaceState::Running); // a click does nothing until F2
 
     race.padMove(0);
     circle(0, 100);
-    EXPECT_EQ(race.RaceState(), Finished);
+    EXPECT_EQ(race.state(), RaceState::Finished);
     EXPECT_NEAR(race.ElapsedTime(), 60.02, 1e-4); // ranked with its real time
     EXPECT_EQ(highScoreChecks, 1);
 }
 
 TEST_F(RaceTest, TimeLimitIsSilentWithSoundOff) {
-    program.AudioOn = false;
+    program.options.AudioOn = false;
     race.padClick(0);
     race.timer2Tick();
     tick(clock.now + 61);
@@ -325,7 +325,7 @@ TEST_F(RaceTest, RetryInEveryStateReturnsHomeAndLeavesCaptionTimer2AndEffectsAlo
         effects.take();
         music.take();
         race.Retry();
-        EXPECT_EQ(race.RaceState(), Idle);
+        EXPECT_EQ(race.state(), RaceState::Idle);
         EXPECT_EQ(race.Meters(), 0);
         EXPECT_EQ(race.CurQuadrant(), -1);
         EXPECT_EQ(race.NextQuadrant(), -1);
@@ -342,7 +342,7 @@ TEST_F(RaceTest, RetryInEveryStateReturnsHomeAndLeavesCaptionTimer2AndEffectsAlo
 }
 
 TEST_F(RaceTest, RetryWithSoundOffLeavesTheMusicAlone) {
-    program.AudioOn = false;
+    program.options.AudioOn = false;
     race.Retry();
     EXPECT_TRUE(music.log.isEmpty());
 }

@@ -69,13 +69,13 @@ bool writeAll(const QString& path, const QByteArray& bytes) {
 // The state the golden file below was written from.
 DataFileValues goldenValues() {
     DataFileValues v;
-    v.clockwise = true;
-    v.msSize = 7;
+    v.options.direction = Direction::Clockwise;
+    v.options.MSSize = 7;
     v.table.entry(1) = {12.34375f, "12-13-2026", "14:05:09"};
     v.table.entry(2) = {13.5f, "01-02-2027", "08:00:00"};
     v.table.entry(3) = {9999, "12-13-2026", "14:00:00"};
-    v.characterNumber = 12;
-    v.audioSwitch = false;
+    v.options.CharacterNumber = 12;
+    v.options.AudioOn = false;
     return v;
 }
 
@@ -122,9 +122,9 @@ DataFileRead readOf(const DataFileValues& values, int lastLine, Outcome outcome)
     DataFileRead r;
     r.outcome = outcome;
     if (lastLine >= 2)
-        r.clockwise = values.clockwise;
+        r.clockwise = values.options.direction == Direction::Clockwise;
     if (lastLine >= 3)
-        r.msSize = values.msSize;
+        r.msSize = values.options.MSSize;
     for (int k = 1; k <= 3; ++k) {
         const int first = 4 + 3 * (k - 1);
         const HighScoreEntry& e = values.table.entry(k);
@@ -136,9 +136,9 @@ DataFileRead readOf(const DataFileValues& values, int lastLine, Outcome outcome)
             r.entries[k - 1].timeOfDay = e.timeOfDay;
     }
     if (lastLine >= 13)
-        r.characterNumber = values.characterNumber;
+        r.characterNumber = values.options.CharacterNumber;
     if (lastLine >= 14)
-        r.audioSwitch = values.audioSwitch;
+        r.audioSwitch = values.options.AudioOn;
     return r;
 }
 
@@ -173,13 +173,13 @@ int setPrefix(const DataFileRead& r) {
 
 TEST(DataFileFormat, WritesGoldenBytesAndReadsThemBack) {
     DataFileValues odd;
-    odd.clockwise = false;
-    odd.msSize = 1e30f;
+    odd.options.direction = Direction::Anticlockwise;
+    odd.options.MSSize = 1e30f;
     odd.table.entry(1) = {.5f, "02-29-2028", "00:00:01"};
     odd.table.entry(2) = {1.5e-07f, "", ""};
     odd.table.entry(3) = {-3, "12-31-1999", "23:59:59"};
-    odd.characterNumber = 0;
-    odd.audioSwitch = true;
+    odd.options.CharacterNumber = 0;
+    odd.options.AudioOn = true;
     const QByteArray oddBytes = "\"Brantic Lumo! Score/Config\"\r\n"
                                 "\"Clockwise\",#FALSE#\r\n"
                                 "\"MSSize\",1E+30\r\n"
@@ -271,11 +271,12 @@ std::vector<ReaderCase> readerCases() {
 
     // Booleans.
     cases.push_back({"Boolean 0 is false", goldenWithLine(2, "\"Clockwise\",0"),
-                     completeRead(goldenWith([](auto& v) { v.clockwise = false; }))});
+                     completeRead(goldenWith(
+                         [](auto& v) { v.options.direction = Direction::Anticlockwise; }))});
     cases.push_back({"Boolean -1 is true", goldenWithLine(14, "\"Audio Switch\",-1"),
-                     completeRead(goldenWith([](auto& v) { v.audioSwitch = true; }))});
+                     completeRead(goldenWith([](auto& v) { v.options.AudioOn = true; }))});
     cases.push_back({"Boolean .5 is true", goldenWithLine(14, "\"Audio Switch\", .5 "),
-                     completeRead(goldenWith([](auto& v) { v.audioSwitch = true; }))});
+                     completeRead(goldenWith([](auto& v) { v.options.AudioOn = true; }))});
     cases.push_back({"bad Boolean on line 2", goldenWithLine(2, "\"Clockwise\",True"),
                      readOf(golden, 1, Outcome::Failed)});
     cases.push_back({"bad Boolean on line 14", goldenWithLine(14, "\"Audio Switch\",#MAYBE#"),
@@ -287,7 +288,7 @@ std::vector<ReaderCase> readerCases() {
         {"+3", 3}, {"2.", 2}, {"\"4\"", 4}};
     for (const auto& [text, size] : sizes) {
         cases.push_back({"size " + text.toStdString(), goldenWithLine(3, "\"MSSize\"," + text),
-                         completeRead(goldenWith([s = size](auto& v) { v.msSize = s; }))});
+                         completeRead(goldenWith([s = size](auto& v) { v.options.MSSize = s; }))});
     }
     for (const QByteArray text : {"abc", "NaN", "inf", "1E+39", "1E+400", "1.2.3", "12abc", "- 3",
                                   "#TRUE#", "1E", "0x10"}) {
@@ -308,7 +309,7 @@ std::vector<ReaderCase> readerCases() {
     for (const auto& [text, number] : characters) {
         cases.push_back(
             {"character " + text.toStdString(), goldenWithLine(13, "\"Character Number\"," + text),
-             completeRead(goldenWith([n = number](auto& v) { v.characterNumber = n; }))});
+             completeRead(goldenWith([n = number](auto& v) { v.options.CharacterNumber = n; }))});
     }
 
     // Texts.
@@ -666,7 +667,7 @@ TEST_P(DataFileSpecial, LoadsOnlyARegularFileOfTheRightSize) {
 TEST_P(DataFileSpecial, SavesOnlyOverARegularFileOrALink) {
     const mode_t before = kind();
     DataFileValues values = goldenValues();
-    values.characterNumber = 20;
+    values.options.CharacterNumber = 20;
     QString error;
     const bool saved = saveDataFileMerging(path_, values, &error);
 
@@ -707,13 +708,13 @@ TEST(DataFileSharing, ASaveKeepsWhatAnotherCopySavedMeanwhile) {
     ASSERT_TRUE(saveDataFileMerging(path, first));
     DataFileValues second = start;
     second.table.enter({13.0f, "12-14-2026", "10:00:05"});
-    second.characterNumber = 4;
+    second.options.CharacterNumber = 4;
     ASSERT_TRUE(saveDataFileMerging(path, second));
 
     DataFileValues expected = start;
     expected.table.entry(2) = {12.5f, "12-14-2026", "10:00:00"};
     expected.table.entry(3) = {13.0f, "12-14-2026", "10:00:05"};
-    expected.characterNumber = 4; // the options are the last one's
+    expected.options.CharacterNumber = 4; // the options are the last one's
     EXPECT_EQ(readAll(path), writeDataFile(expected));
 
     // Saving again what is already there changes nothing: no entry twice.

@@ -1,8 +1,7 @@
 #include "records/records.h"
 
-#include "base/dialogs.h"
 #include "base/program.h"
-#include "sound/mmcontrol.h"
+#include "fakes/loggingfakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,61 +17,21 @@
 namespace pelgor {
 namespace {
 
-using Log = std::vector<QString>;
-
-// A player that writes every property and command into the shared log.
-class FakePlayer : public MMControl {
-  public:
-    FakePlayer(QString name, Log& log) : name_(std::move(name)), log_(log) {}
-    void setDeviceType(const QString& v) override { add("DeviceType " + v); }
-    void setFileName(const QString& v) override { add("FileName " + v); }
-    void setNotify(bool v) override { add(v ? "Notify true" : "Notify false"); }
-    void setFrom(int v) override { add("From " + QString::number(v)); }
-    void setCommand(const QString& v) override { add("Command " + v); }
-
-  private:
-    void add(const QString& what) { log_.push_back(name_ + ' ' + what); }
-    QString name_;
-    Log& log_;
-};
-
-// Answers boxes from a script (Ok once it runs out) and keeps what they showed.
-class FakeDialogs : public Dialogs {
-  public:
-    struct Shown {
-        QString text;
-        Buttons buttons;
-        Icon icon;
-        QString title;
-    };
-    explicit FakeDialogs(Log& log) : log_(log) {}
-    Answer message(const QString& text, Buttons buttons, Icon icon, const QString& title) override {
-        shown.push_back({text, buttons, icon, title});
-        log_.push_back("box " + title);
-        if (answers.empty())
-            return Answer::Ok;
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<Answer> answers;
-    std::vector<Shown> shown;
-
-  private:
-    Log& log_;
-};
+using fakes::Log;
+using FakePlayer = fakes::LoggingPlayer;
+using FakeDialogs = fakes::LoggingDialogs;
 
 const QDateTime Moment(QDate(2026, 12, 13), QTime(23, 5, 9));
 const QString NewDate = QStringLiteral("12-13-2026");
 const QString NewTime = QStringLiteral("23:05:09");
 
-// What the window would report on leaving; its table must be ignored.
+// The options to save; a table in them would be ignored.
 DataFileValues windowValues() {
     DataFileValues v;
-    v.clockwise = false;
-    v.msSize = 2.5f;
-    v.characterNumber = 16;
-    v.audioSwitch = false;
+    v.options.direction = Direction::Anticlockwise;
+    v.options.MSSize = 2.5f;
+    v.options.CharacterNumber = 16;
+    v.options.AudioOn = false;
     v.table.entry(1).time = 1;
     return v;
 }
@@ -81,14 +40,13 @@ class RecordsTest : public testing::Test {
   protected:
     RecordsTest() {
         program.AppDir = dir.path() + '/';
-        Records::Hooks hooks;
-        hooks.now = [] { return Moment; };
-        hooks.showHighScoreItems = [this] { log.push_back("showHighScoreItems"); };
-        hooks.setClipboardText = [this](const QString& t) { log.push_back("clipboard " + t); };
-        hooks.helpQuit = [this] { log.push_back("helpQuit, file " + fileState()); };
-        hooks.currentValues = [] { return windowValues(); };
-        hooks.endProgram = [this] { log.push_back("endProgram, file " + fileState()); };
-        records.emplace(program, dialogs, effects, music, std::move(hooks));
+        records.emplace(program, dialogs, effects, [] { return Moment; });
+        QObject::connect(&*records, &Records::firstPlaceTaken,
+                         [this] { log.push_back("showHighScoreItems"); });
+        QObject::connect(&*records, &Records::copied,
+                         [this](const QString& t) { log.push_back("clipboard " + t); });
+        QObject::connect(&*records, &Records::quitChosen,
+                         [this] { log.push_back("quitChosen, file " + fileState()); });
     }
 
     QString dataPath() const { return program.AppDir + "Pelgor.dat"; }
@@ -122,7 +80,6 @@ class RecordsTest : public testing::Test {
     Log log;
     FakeDialogs dialogs{log};
     FakePlayer effects{"effects", log};
-    FakePlayer music{"music", log};
     std::optional<Records> records;
     const QByteArray oldFile = "old file";
 };
@@ -243,7 +200,7 @@ TEST_F(RecordsTest, TryingAgainPlaysTheRankSound) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        program.AudioOn = row.audioOn;
+        program.options.AudioOn = row.audioOn;
         setTimes(row.before);
         log.clear();
         dialogs.answers = {Dialogs::Answer::Yes};
@@ -255,21 +212,11 @@ TEST_F(RecordsTest, TryingAgainPlaysTheRankSound) {
     }
 }
 
-TEST_F(RecordsTest, DecliningLeavesTheProgramInOrder) {
-    const struct {
-        const char* name;
-        bool audioOn;
-        std::vector<const char*> log;
-    } rows[] = {
-        {"sound on",
-         true,
-         {"box Goal !", "effects Command Close", "music Notify false", "music Command Stop",
-          "music Command Close", "helpQuit, file old", "endProgram, file new"}},
-        {"sound off", false, {"box Goal !", "helpQuit, file old", "endProgram, file new"}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        program.AudioOn = row.audioOn;
+// Declining asks to leave; leaving (and saving) is not the table's to do.
+TEST_F(RecordsTest, DecliningAsksToLeaveAndSavesNothing) {
+    for (bool audioOn : {true, false}) {
+        SCOPED_TRACE(audioOn);
+        program.options.AudioOn = audioOn;
         setTimes({12, 13, 14});
         writeOldFile();
         log.clear();
@@ -277,33 +224,39 @@ TEST_F(RecordsTest, DecliningLeavesTheProgramInOrder) {
 
         EXPECT_EQ(records->HighScoreCheck(12.5f), 2);
 
-        EXPECT_EQ(log, expand(row.log));
-        // The file holds the window's settings and this table, the new entry included.
-        const std::optional<DataFileRead> saved = records->loadDataFile();
-        ASSERT_TRUE(saved.has_value());
-        EXPECT_EQ(saved->outcome, DataFileRead::Outcome::Complete);
-        DataFileValues values;
-        saved->applyTo(values);
-        DataFileValues expected = windowValues();
-        expected.table = records->table();
-        EXPECT_EQ(values, expected);
-        EXPECT_EQ(values.table.entry(2), (HighScoreEntry{12.5f, NewDate, NewTime}));
+        EXPECT_EQ(log, expand({"box Goal !", "quitChosen, file old"}));
+        EXPECT_EQ(records->table().entry(2), (HighScoreEntry{12.5f, NewDate, NewTime}));
     }
 }
 
-TEST_F(RecordsTest, FailedSaveIsShownAndTheProgramStillEnds) {
+TEST_F(RecordsTest, SavingWritesTheOptionsAndThisTable) {
+    setTimes({12, 12.5f, 14});
+    writeOldFile();
+    const DataFileValues window = windowValues();
+
+    EXPECT_TRUE(records->saveDataFile(window.options));
+
+    const std::optional<DataFileRead> saved = records->loadDataFile();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->outcome, DataFileRead::Outcome::Complete);
+    DataFileValues values;
+    saved->applyTo(values);
+    DataFileValues expected = window;
+    expected.table = records->table();
+    EXPECT_EQ(values, expected);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(RecordsTest, FailedSaveIsShownInABoxThatNamesTheFile) {
     // The application folder's path runs through a regular file.
     writeOldFile();
     program.AppDir = dataPath() + '/';
-    program.AudioOn = false;
+    program.options.AudioOn = false;
     records->makeEmptyTable();
 
-    records->ExitProcess();
+    EXPECT_FALSE(records->saveDataFile(program.options));
 
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_TRUE(log[0].startsWith("helpQuit"));
-    EXPECT_EQ(log[1], "box Pelgor");
-    EXPECT_TRUE(log[2].startsWith("endProgram"));
+    ASSERT_EQ(log, Log{"box Pelgor"});
     ASSERT_EQ(dialogs.shown.size(), 1u);
     // The box names the file with its full path, so the player knows which one.
     const QString prefix =

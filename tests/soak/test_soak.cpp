@@ -14,6 +14,7 @@
 #include "fakes/wavefile.h"
 #include "race/qtracetimer.h"
 #include "race/raceengine.h"
+#include "race/track.h"
 #include "sound/audiooutput.h"
 #include "sound/backgroundmusic.h"
 #include "sound/sdlmmcontrol.h"
@@ -115,7 +116,7 @@ class SoakTest : public testing::Test {
     OffsetClock clock;
     fakes::FakeDialogs dialogs;
     BackgroundMusic backgroundMusic{program, music, dialogs};
-    RaceEngine race{{program, view, timer1, timer2, effects, music, clock}, RunnerHome};
+    RaceEngine race{{program, view, timer1, timer2, effects, music, clock}};
     QTimer heartbeat; // keeps the waiting loop waking up
     std::mt19937 random{20260101};
     int highScoreChecks = 0;
@@ -135,14 +136,14 @@ class SoakTest : public testing::Test {
         });
         QObject::connect(&timer2.timer(), &QTimer::timeout, [this] { race.timer2Tick(); });
         QObject::connect(&effects, &MMControl::Done, [this](int code) { race.effectsDone(code); });
-        race.HighScoreCheck = [this] {
-            EXPECT_EQ(race.RaceState(), Finished);
+        QObject::connect(&race, &RaceEngine::finished, [this] {
+            EXPECT_EQ(race.state(), RaceState::Finished);
             ++highScoreChecks;
-        };
+        });
         heartbeat.setInterval(2);
         heartbeat.start();
 
-        program.AudioOn = true;
+        program.options.AudioOn = true;
         backgroundMusic.open();
     }
 
@@ -186,17 +187,17 @@ class SoakTest : public testing::Test {
     // Click, then the start sequence up to GO. Returns the wall time of GO.
     bool start(int quadrant, QElapsedTimer& sinceGo) {
         race.padClick(quadrant);
-        if (race.RaceState() != Ready || view.caption != "Pelgor READY!")
+        if (race.state() != RaceState::Ready || view.caption != "Pelgor READY!")
             return false;
-        if (program.AudioOn) {
+        if (program.options.AudioOn) {
             // SET follows READY's report; moves during SET count for nothing.
-            if (!waitUntil([this] { return race.RaceState() == Set; }))
+            if (!waitUntil([this] { return race.state() == RaceState::Set; }))
                 return false;
             race.padMove((quadrant + 1) % 4);
-            if (race.RaceState() != Set)
+            if (race.state() != RaceState::Set)
                 return false;
         }
-        if (!waitUntil([this] { return race.RaceState() == Running; }))
+        if (!waitUntil([this] { return race.state() == RaceState::Running; }))
             return false;
         sinceGo.start();
         return view.caption == "Pelgor GO!" && timer1.isEnabled() && race.Meters() == 0;
@@ -204,27 +205,27 @@ class SoakTest : public testing::Test {
 
     void expectIdle(int number, const char* what) {
         SCOPED_TRACE(testing::Message() << "race " << number << ": " << what);
-        EXPECT_EQ(race.RaceState(), Idle);
+        EXPECT_EQ(race.state(), RaceState::Idle);
         EXPECT_EQ(race.Meters(), 0);
         EXPECT_EQ(race.CurQuadrant(), -1);
         EXPECT_FALSE(timer1.isEnabled());
         EXPECT_EQ(view.distance, "0m");
         EXPECT_EQ(view.time, timeText(0));
         EXPECT_EQ(view.runnerLeft, RunnerHome);
-        EXPECT_EQ(view.sprite, race.CharacterNumber);
+        EXPECT_EQ(view.sprite, program.options.CharacterNumber);
     }
 
     // Runs one race of a kind to its end and checks where it ended.
     bool runRace(int number, Kind kind) {
         SCOPED_TRACE(testing::Message() << "race " << number << " (" << name(kind) << ", sound "
-                                        << (program.AudioOn ? "on" : "off") << ")");
+                                        << (program.options.AudioOn ? "on" : "off") << ")");
         const int startQuadrant = uniform(0, 3);
         const int checksBefore = highScoreChecks;
 
         if (kind == Kind::FalseStart) {
             race.padClick(startQuadrant);
             race.padMove(startQuadrant); // staying on the start quadrant is fine
-            EXPECT_EQ(race.RaceState(), Ready);
+            EXPECT_EQ(race.state(), RaceState::Ready);
             race.padMove((startQuadrant + uniform(1, 3)) % 4);
             EXPECT_EQ(view.caption, "Pelgor FLYING!");
             expectIdle(number, "after a false start");
@@ -234,7 +235,7 @@ class SoakTest : public testing::Test {
         QElapsedTimer sinceGo;
         if (!start(startQuadrant, sinceGo)) {
             ADD_FAILURE() << "the race did not get to GO; caption '" << view.caption.toStdString()
-                          << "', state " << race.RaceState();
+                          << "', state " << int(race.state());
             return false;
         }
         const int anchor = uniform(0, 3);
@@ -262,7 +263,7 @@ class SoakTest : public testing::Test {
             EXPECT_EQ(view.caption, "Pelgor Too Late! (Hit F2)");
             EXPECT_EQ(view.time, timeText(RaceEngine::TimeLimit));
             EXPECT_GT(race.ElapsedTime(), RaceEngine::TimeLimit);
-            EXPECT_EQ(race.RaceState(), Running); // entries still count
+            EXPECT_EQ(race.state(), RaceState::Running); // entries still count
             if (kind == Kind::TooLateThenRetry) {
                 race.Retry();
                 expectIdle(number, "after Retry past the time limit");
@@ -275,13 +276,13 @@ class SoakTest : public testing::Test {
 
         const float lastTick = race.ElapsedTime();
         moveThrough((anchor + before + 1) % 4, 100 - before);
-        EXPECT_EQ(race.RaceState(), Finished);
+        EXPECT_EQ(race.state(), RaceState::Finished);
         EXPECT_EQ(race.Meters(), 100);
         EXPECT_EQ(highScoreChecks, checksBefore + 1);
         EXPECT_FALSE(timer1.isEnabled());
         EXPECT_EQ(view.distance, "100m");
-        EXPECT_EQ(view.runnerLeft, race.track().runnerLeft(100));
-        EXPECT_EQ(view.sprite, race.CharacterNumber + 3);
+        EXPECT_EQ(view.runnerLeft, Track::runnerLeft(100));
+        EXPECT_EQ(view.sprite, program.options.CharacterNumber + 3);
         if (tooLate) {
             EXPECT_EQ(race.ElapsedTime(), lastTick); // the clock stayed stopped
         } else {
@@ -306,9 +307,9 @@ TEST_F(SoakTest, AThousandMixedRacesEndCorrectlyWithoutGrowingMemory) {
     elapsed.start();
 
     for (int number = 1; number <= Races; ++number) {
-        program.AudioOn = number % 8 == 0;
-        soundRaces += program.AudioOn;
-        race.CharacterNumber = 4 * uniform(0, 5);
+        program.options.AudioOn = number % 8 == 0;
+        soundRaces += program.options.AudioOn;
+        program.options.CharacterNumber = 4 * uniform(0, 5);
         const int roll = uniform(0, 99);
         const Kind kind = roll < 55   ? Kind::Finish
                           : roll < 70 ? Kind::FalseStart

@@ -14,13 +14,13 @@ namespace {
 // The music as the race and its own report handler drive it.
 class MusicTest : public testing::Test {
   protected:
-    Program program{"/game/", true};
+    Program program{"/game/", {}};
     fakes::FakePlayer effects, player;
     fakes::FakeDialogs dialogs;
     fakes::FakeView view;
     fakes::FakeTimer timer1, timer2;
     fakes::FakeClock clock;
-    RaceEngine race{{program, view, timer1, timer2, effects, player, clock}, 240};
+    RaceEngine race{{program, view, timer1, timer2, effects, player, clock}};
     BackgroundMusic music{program, player, dialogs};
 
     MusicTest() {
@@ -37,7 +37,7 @@ TEST_F(MusicTest, OpensTheTuneWithoutPlayingOnlyWithSoundOn) {
     music.open();
     EXPECT_EQ(player.take(),
               (QStringList{"DeviceType=Sequencer", "FileName=/game/Pelgor.mid", "Open"}));
-    program.AudioOn = false;
+    program.options.AudioOn = false;
     music.open();
     EXPECT_TRUE(player.take().isEmpty());
 }
@@ -78,14 +78,14 @@ TEST_F(MusicTest, EveryReportIsShownAndOnlyCompletionRestartsTheTune) {
 
 TEST_F(MusicTest, CompletionRestartsTheTuneEvenWithSoundSwitchedOffSince) {
     go();
-    program.AudioOn = false;
+    program.options.AudioOn = false;
     player.take();
     player.finish(1);
     EXPECT_EQ(player.take(), (QStringList{"Stop", "From=0", "Play"}));
 }
 
 TEST_F(MusicTest, StartingSilentNeverOpensTheTuneButLaterSoundBringsCuesBack) {
-    program.AudioOn = false;
+    program.options.AudioOn = false;
     music.open();
     race.padClick(0);
     race.timer2Tick();
@@ -93,7 +93,7 @@ TEST_F(MusicTest, StartingSilentNeverOpensTheTuneButLaterSoundBringsCuesBack) {
     EXPECT_TRUE(player.log.isEmpty());
     EXPECT_TRUE(effects.log.isEmpty());
 
-    program.AudioOn = true; // the Audio command
+    program.options.AudioOn = true; // the Audio command
     race.padClick(0);
     EXPECT_TRUE(effects.take().contains("FileName=/game/Pelgor1.wav"));
     // The music player is only told to stop and play; it was never opened, so

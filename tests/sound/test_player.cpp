@@ -950,20 +950,20 @@ TEST_F(DiskOutputTest, GoalCueSoundsAfterSoundIsSwitchedOnDuringASilentRace) {
     ASSERT_TRUE(writeFile(path(sounds::Goal), sineWav(CueMs, 440)));
     Program program;
     program.AppDir = dir->path() + u'/';
-    program.AudioOn = false;
+    program.options.AudioOn = false;
     fakes::FakeView view;
     fakes::FakeTimer timer1, timer2;
     fakes::FakeClock clock;
     SdlMMControl effects, music;
-    RaceEngine race({program, view, timer1, timer2, effects, music, clock}, 240);
+    RaceEngine race({program, view, timer1, timer2, effects, music, clock});
 
     race.padClick(0);
     race.timer2Tick(); // GO, silently
-    program.AudioOn = true;
+    program.options.AudioOn = true;
     race.padMove(0);
     for (int entry = 1; entry <= 100; ++entry)
         race.padMove(entry % 4);
-    ASSERT_EQ(race.RaceState(), Finished);
+    ASSERT_EQ(race.state(), RaceState::Finished);
     ASSERT_TRUE(effects.isPlaying());
     ASSERT_TRUE(runUntil([&] { return !effects.isPlaying(); }));
     AudioOutput::close();

@@ -96,7 +96,8 @@ class HelpViewerTest : public testing::Test {
     int searches = 0;
 
     HelpViewerTest() {
-        viewer.onError = [this](const QString& text) { errors.append(text); };
+        QObject::connect(&viewer, &HelpViewer::error,
+                         [this](const QString& text) { errors.append(text); });
         QObject::connect(&viewer, &HelpViewer::searchFinished, [this](int) { ++searches; });
     }
 

@@ -25,7 +25,8 @@ TEST(HelpViewerOnScreen, OpensWithinTheAvailableArea) {
     owner.show();
     HelpViewer viewer(&owner);
     QStringList errors;
-    viewer.onError = [&](const QString& text) { errors.append(text); };
+    QObject::connect(&viewer, &HelpViewer::error,
+                     [&](const QString& text) { errors.append(text); });
     ASSERT_TRUE(viewer.contents(HelpFile));
     ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 

@@ -154,7 +154,7 @@ class TamselTest : public testing::Test {
         window.reset();
         player.log.clear();
         program.AppDir = "/game/";
-        program.AudioOn = audioOn;
+        program.options.AudioOn = audioOn;
         window = std::make_unique<Tamsel>(program, player);
         window->resize(1024, 768);
         window->show();
@@ -376,7 +376,7 @@ TEST_F(TamselTest, ClosingAnyOtherWayAlsoStopsTheSound) {
 TEST(TamselRun, RunsThroughToCloseByItself) {
     Program program;
     program.AppDir = "/game/";
-    program.AudioOn = true;
+    program.options.AudioOn = true;
     FakePlayer player;
     Tamsel window(program, player);
 
@@ -409,7 +409,7 @@ TEST(TamselRun, RunsThroughToCloseByItself) {
 TEST(TamselRun, StartUpWaitsForTheClick) {
     Program program;
     program.AppDir = "/game/";
-    program.AudioOn = false;
+    program.options.AudioOn = false;
     FakePlayer player;
 
     bool found = false, visible = false, fullScreen = false, modal = false;

@@ -1,43 +1,36 @@
 #include "base/program.h"
-#include "commands/menucommands.h"
 #include "fakes/fakeplayer.h"
-#include "race/form1.h"
 #include "pictures/pictures.h"
+#include "race/form1.h"
 #include "race/playfield.h"
 
 #include <QAction>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace pelgor;
 
 namespace {
 
+// The main window's menu items, triggered as a player chooses them.
 class MenuCommandsTest : public testing::Test {
   protected:
-    Program program{"/game/", true};
+    Program program{"/game/", {}};
     fakes::FakePlayer effects, music;
     Form1 form{program, effects, music};
-    std::vector<QString> called;
-    MenuCommands* commands;
 
-    MenuCommandsTest() {
-        form.startupPlacement();
-        auto record = [this](const char* name) { return [this, name] { called.push_back(name); }; };
-        commands = new MenuCommands(form, program,
-                                    {record("HighScoreDisp"), record("copyToClipboard"),
-                                     record("ExitProcess"), record("helpContents"),
-                                     record("helpFinder"), record("about")});
-    }
+    MenuCommandsTest() { form.startupPlacement(); }
 
     RaceEngine& race() { return form.race(); }
     void startRace(int quadrant = 0) {
         race().padClick(quadrant);
         effects.finish();
         effects.finish();
-        ASSERT_EQ(race().RaceState(), Running);
+        ASSERT_EQ(race().state(), RaceState::Running);
     }
 };
 
@@ -46,7 +39,7 @@ TEST_F(MenuCommandsTest, CharactersCheckTheirItemAndShowTheirStandingSpriteAtOnc
     for (int k : {3, 0, 5, 1, 4, 2}) {
         SCOPED_TRACE(k);
         form.M_C[k]->trigger();
-        EXPECT_EQ(form.CharacterNumber(), 4 * k);
+        EXPECT_EQ(program.options.CharacterNumber, 4 * k);
         EXPECT_EQ(form.field().runnerPicture(), pictures::runner(4 * k));
         for (int j = 0; j < 6; ++j)
             EXPECT_EQ(form.M_C[j]->isChecked(), j == k);
@@ -64,7 +57,7 @@ TEST_F(MenuCommandsTest, SizesSetTheMultiplierThePadAndTheChecks) {
     for (int n : {3, 5, 1, 4, 2}) {
         SCOPED_TRACE(n);
         form.M_RS[n - 1]->trigger();
-        EXPECT_FLOAT_EQ(form.MSSize, n);
+        EXPECT_FLOAT_EQ(program.options.MSSize, n);
         EXPECT_FLOAT_EQ(form.pad().quadrant(2).width, 750.f * n);
         EXPECT_FLOAT_EQ(form.pad().quadrant(2).left, 120 + 750.f * n);
         for (int j = 1; j <= 5; ++j)
@@ -91,7 +84,7 @@ TEST_F(MenuCommandsTest, DirectionChangedDuringARaceRearrangesThePadAndCountingF
     form.M_Clockwise->trigger();
     EXPECT_TRUE(form.M_Clockwise->isChecked());
     EXPECT_FLOAT_EQ(form.pad().quadrant(3).left, 120);
-    EXPECT_EQ(race().RaceState(), Running);
+    EXPECT_EQ(race().state(), RaceState::Running);
 }
 
 TEST_F(MenuCommandsTest, AudioTogglesTheSwitchAndLetsAPlayingCueFinish) {
@@ -99,16 +92,16 @@ TEST_F(MenuCommandsTest, AudioTogglesTheSwitchAndLetsAPlayingCueFinish) {
     effects.take();
     music.take();
     form.M_Audio->trigger();
-    EXPECT_FALSE(program.AudioOn);
+    EXPECT_FALSE(program.options.AudioOn);
     EXPECT_FALSE(form.M_Audio->isChecked());
     EXPECT_TRUE(effects.log.isEmpty()); // nothing stopped
     EXPECT_TRUE(music.log.isEmpty());
     form.M_Audio->trigger();
-    EXPECT_TRUE(program.AudioOn);
+    EXPECT_TRUE(program.options.AudioOn);
     EXPECT_TRUE(form.M_Audio->isChecked());
     EXPECT_TRUE(effects.log.isEmpty());
     effects.finish(); // the cue ends as it would have
-    EXPECT_EQ(race().RaceState(), Set);
+    EXPECT_EQ(race().state(), RaceState::Set);
 }
 
 TEST_F(MenuCommandsTest, RetryDuringReadySetAndARunGoesHomeAndLeavesTheCuePlaying) {
@@ -124,19 +117,45 @@ TEST_F(MenuCommandsTest, RetryDuringReadySetAndARunGoesHomeAndLeavesTheCuePlayin
         effects.take();
         form.M_Retry->trigger();
         EXPECT_EQ(form.windowTitle(), "Pelgor");
-        EXPECT_EQ(race().RaceState(), Idle);
+        EXPECT_EQ(race().state(), RaceState::Idle);
         EXPECT_FALSE(form.Timer1().isEnabled());
         EXPECT_FLOAT_EQ(form.field().runnerLeft(), 240);
         EXPECT_TRUE(effects.take().isEmpty()); // the current cue plays on
     }
 }
 
-TEST_F(MenuCommandsTest, TableHelpQuitAndAboutItemsReachTheirProcedures) {
-    for (QAction* item : {form.M_HighScore, form.M_ClipBoard, form.M_Quit, form.M_Contents,
-                          form.M_Help_Finder, form.M_About})
-        item->trigger();
-    EXPECT_EQ(called, (std::vector<QString>{"HighScoreDisp", "copyToClipboard", "ExitProcess",
-                                            "helpContents", "helpFinder", "about"}));
+// What the window cannot do itself it asks for, one signal per item.
+TEST_F(MenuCommandsTest, TableHelpQuitAndAboutItemsAskForTheirProcedures) {
+    const struct {
+        const char* name;
+        QAction* item;
+        void (Form1::*signal)();
+    } rows[] = {
+        {"HighScore", form.M_HighScore, &Form1::highScoreRequested},
+        {"ClipBoard", form.M_ClipBoard, &Form1::clipboardRequested},
+        {"Quit", form.M_Quit, &Form1::quitRequested},
+        {"Help Index", form.M_Contents, &Form1::helpContentsRequested},
+        {"Help Finder", form.M_Help_Finder, &Form1::helpFinderRequested},
+        {"About", form.M_About, &Form1::aboutRequested},
+    };
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const auto& row : rows)
+        spies.push_back(std::make_unique<QSignalSpy>(&form, row.signal));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        rows[i].item->trigger();
+        for (std::size_t j = 0; j < std::size(rows); ++j)
+            EXPECT_EQ(spies[j]->count(), j <= i ? 1 : 0) << rows[j].name;
+    }
+}
+
+// Closing the window by any means asks to leave, as Quit does.
+TEST_F(MenuCommandsTest, ClosingTheWindowAsksToLeave) {
+    QSignalSpy quit(&form, &Form1::quitRequested);
+    form.show();
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_TRUE(form.isVisible());
 }
 
 } // namespace

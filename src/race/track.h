@@ -1,0 +1,28 @@
+#pragma once
+
+#include "base/twips.h"
+
+namespace pelgor {
+
+// The field, the track strip with its start and goal markers, and the runner
+// on it, in twips: the one place the track's geometry is written down.
+struct Track {
+    static constexpr TwipRect Field{120, 120, 9255, 615}; // Shape1
+    static constexpr TwipRect Strip{120, 720, 9255, 255}; // Shape2
+    static constexpr TwipRect Start{720, 720, 135, 135};  // Shape3(0)
+    static constexpr TwipRect Goal{8760, 720, 135, 135};  // Shape3(1)
+    static constexpr TwipRect Runner{240, 240, 480, 480}; // I_Runner as designed
+
+    // From the start marker's right edge to the goal marker's left edge.
+    static constexpr float length() { return Goal.left - Start.left - Start.width; }
+
+    // The runner's left edge after `meters` of 100.
+    static float runnerLeft(int meters) {
+        return static_cast<float>(Start.left + double(length()) * meters / 100.0);
+    }
+
+    // The runner standing on the lower edge of the field.
+    static constexpr float runnerTop() { return Field.bottom() - Runner.height; }
+};
+
+} // namespace pelgor

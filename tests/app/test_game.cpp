@@ -1,0 +1,179 @@
+// The whole program put together, in-process on the offscreen platform: what
+// start-up makes of a data file, and the way out.
+
+#include "app/game.h"
+
+#include "fakes/loggingfakes.h"
+#include "race/form1.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+
+namespace pelgor {
+namespace {
+
+using fakes::Log;
+
+class GameTest : public testing::Test {
+  protected:
+    GameTest() {
+        program.AppDir = dir.path() + '/';
+        Game::Setup setup;
+        setup.splash = false;
+        setup.endProgram = [this] { log.push_back("endProgram, file " + fileState()); };
+        setup.effects = &effects;
+        setup.music = &music;
+        setup.dialogs = &dialogs;
+        setup.userDataFolder = dir.filePath("user");
+        game.emplace(program, std::move(setup));
+    }
+
+    QString dataPath() const { return program.AppDir + "Pelgor.dat"; }
+    QString fileState() const {
+        QFile file(dataPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return "missing";
+        return file.readAll() == oldFile ? "old" : "new";
+    }
+    void writeDataFile(const QByteArray& bytes) {
+        QFile file(dataPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // The data file's bytes from the fixtures the fuzzer starts from.
+    static QByteArray corpus(const char* name) {
+        QFile file(QStringLiteral(PELGOR_CORPUS "/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing fixture>");
+    }
+
+    QTemporaryDir dir;
+    Program program;
+    Log log;
+    fakes::LoggingPlayer effects{"effects", log};
+    fakes::LoggingPlayer music{"music", log};
+    fakes::LoggingDialogs dialogs{log};
+    std::optional<Game> game;
+    const QByteArray oldFile = "old file";
+};
+
+// What the window shows after reading a file: the menus' check marks, the pad,
+// the character and the table's items.
+struct StartUp {
+    const char* fixture;
+    bool clockwise;
+    int checkedSize; // 0: no Rotate Size item checked
+    float quadrantSize;
+    int character; // the character's number, 0 to 5
+    bool audio;
+    bool tableItems;
+};
+
+class GameStartUpTest : public GameTest, public testing::WithParamInterface<StartUp> {};
+
+TEST_P(GameStartUpTest, ShowsWhatTheDataFileSays) {
+    const StartUp& want = GetParam();
+    writeDataFile(corpus(want.fixture));
+    game->load();
+    Form1& form = game->form();
+
+    EXPECT_EQ(form.M_Clockwise->isChecked(), want.clockwise);
+    EXPECT_EQ(form.M_Anticlockwise->isChecked(), !want.clockwise);
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(form.M_RS[n - 1]->isChecked(), n == want.checkedSize) << "x" << n;
+    EXPECT_FLOAT_EQ(form.pad().quadrant(2).width, want.quadrantSize);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(form.M_C[k]->isChecked(), k == want.character) << "character " << k;
+    EXPECT_EQ(program.options.CharacterNumber, 4 * want.character);
+    EXPECT_EQ(form.M_Audio->isChecked(), want.audio);
+    EXPECT_EQ(program.options.AudioOn, want.audio);
+    EXPECT_EQ(form.M_HighScore->isVisible(), want.tableItems);
+    EXPECT_EQ(form.M_ClipBoard->isVisible(), want.tableItems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, GameStartUpTest,
+    testing::Values(StartUp{"fresh-table.dat", true, 1, 750, 0, true, false},
+                    StartUp{"full-table-anticlockwise.dat", false, 2, 1500, 5, true, true},
+                    StartUp{"earlier-header.dat", true, 3, 2250, 1, true, true},
+                    StartUp{"lf-line-ends.dat", true, 1, 750, 2, false, false},
+                    // A size that does not convert: the direction read before it stays, the
+                    // pad keeps its designed size and no size item changes.
+                    StartUp{"bad-size.dat", true, 1, 750, 0, true, false},
+                    // A file that ends inside entry 1: what was read stays, the size is
+                    // not re-applied.
+                    StartUp{"truncated-in-entry-1.dat", true, 1, 750, 0, true, true},
+                    // Size 7 from the file: applied unchanged, no size item checked.
+                    StartUp{"two-entries.dat", true, 0, 5250, 3, false, true},
+                    StartUp{"empty.dat", true, 1, 750, 0, true, false}),
+    [](const auto& info) {
+        std::string name = info.param.fixture;
+        name = name.substr(0, name.find('.'));
+        std::erase(name, '-');
+        return name;
+    });
+
+TEST_F(GameTest, LeavingClosesThePlayersThenSavesThenEnds) {
+    const struct {
+        const char* name;
+        bool audioOn;
+        Log log;
+    } rows[] = {
+        {"sound on",
+         true,
+         {"effects Command Close", "music Notify false", "music Command Stop",
+          "music Command Close", "endProgram, file new"}},
+        {"sound off", false, {"endProgram, file new"}},
+    };
+    game->load();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        program.options.AudioOn = row.audioOn;
+        writeDataFile(oldFile);
+        log.clear();
+
+        game->ExitProcess();
+
+        EXPECT_EQ(log, row.log);
+    }
+}
+
+TEST_F(GameTest, DecliningTheResultBoxLeaves) {
+    game->load();
+    program.options.AudioOn = false;
+    writeDataFile(oldFile);
+    log.clear();
+    dialogs.answers = {Dialogs::Answer::No};
+    Form1& form = game->form();
+    RaceEngine& race = form.race();
+
+    race.padClick(0);
+    race.timer2Tick(); // GO, silently
+    for (int entry = 0; entry <= 100; ++entry)
+        race.padMove(entry % 4);
+
+    EXPECT_EQ(log, (Log{"box Goal !", "endProgram, file new"}));
+}
+
+TEST_F(GameTest, AFailedSaveIsShownAndTheProgramStillEnds) {
+    game->load();
+    // The application folder's path runs through a regular file.
+    writeDataFile(oldFile);
+    program.AppDir = dataPath() + '/';
+    program.options.AudioOn = false;
+    log.clear();
+
+    game->ExitProcess();
+
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "box Pelgor");
+    EXPECT_TRUE(log[1].startsWith("endProgram"));
+}
+
+} // namespace
+} // namespace pelgor
