@@ -12,8 +12,8 @@ ctest --output-on-failure -j 2 "$@"
 # ---------------------------------------------------------------------------
 # The same tests again under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer (CMakePresets.json "asan", into build-asan): any
-# report fails its test. Of the real-window tests, those labelled asanwindow (a
-# race, the help viewer, the message boxes) run on this build too, one at a time.
+# report fails its test. Of the real-window tests, those labelled asanwindow
+# (races, the help viewer, the message boxes, signals) run on this build too.
 # Options and suppressions: the "asan" test presets and tests/sanitizers/.
 # SKIP_SANITIZERS=1 leaves this run out.
 if [ -z "${SKIP_SANITIZERS:-}" ]; then

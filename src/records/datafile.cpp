@@ -458,8 +458,9 @@ bool saveDataFile(const QString& path, const DataFileValues& values, QString* er
     if (!file.open())
         return fail(file.errorString());
     const int fd = file.handle();
-    const mode_t mode =
-        exists && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    // The old file's permissions, but always readable and writable by its owner.
+    const mode_t mode = exists && S_ISREG(old.st_mode) ? ((old.st_mode & 07777) | S_IRUSR | S_IWUSR)
+                                                       : (0666 & ~currentUmask());
     ::fchmod(fd, mode);
 
     // Written directly, so that a short write (disk full, file size limit) is seen.

@@ -38,7 +38,7 @@ start_game() {
     (cd "$WORK" && exec env "${locale[@]}" "$APP/pelgor" >"$WORK/game.log" 2>&1) &
     GAME_PID=$!
     WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelgor with Lumo!$' | sed -n 1p) ||
-        fail "the main window did not appear"
+        fail "the main window did not appear; the game said: $(tail -c 3000 "$WORK/game.log")"
     sleep 0.3
 }
 

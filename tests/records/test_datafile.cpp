@@ -676,6 +676,9 @@ TEST_P(DataFileSpecial, SavesOnlyOverARegularFileOrALink) {
         EXPECT_TRUE(saved) << error.toStdString();
         EXPECT_EQ(kind(), mode_t(S_IFREG));
         EXPECT_EQ(readAll(path_), writeDataFile(values));
+        // Even one that replaced a file of mode 000 can be read at the next start.
+        EXPECT_TRUE(
+            QFile::permissions(path_).testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     } else {
         EXPECT_FALSE(saved);
         EXPECT_FALSE(error.isEmpty());
