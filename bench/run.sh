@@ -22,7 +22,7 @@ pelgor_install "${PELGOR_PACKAGES[@]}" "${PELGOR_TEST_PACKAGES[@]}"
 # --- Build.
 if [ ! -f "$build/build.ninja" ]; then
     nice -n 10 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DBUILD_TESTING=OFF >/dev/null
+        -DBUILD_TESTING=OFF -DPELGOR_BENCHMARKS=ON >/dev/null
 fi
 nice -n 10 cmake --build "$build" -j "${JOBS:-1}" --target pelgor pelgor_sounds pelgor_music \
     baseline_window startup_probe bench_race_clock bench_input bench_player >/dev/null

@@ -1,9 +1,10 @@
 #include "app/clipboardhandover.h"
 
+#include "race/pointertap.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -195,18 +196,8 @@ bool handOverClipboard(const QByteArray& display, const QString& text, int timeo
     }
 }
 
-QByteArray qtDisplayName() {
-    const auto* x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 == nullptr)
-        return {};
-    if (Display* display = x11->display())
-        return QByteArray(XDisplayString(display));
-    return qgetenv("DISPLAY");
-}
-
 void handOverOwnClipboard() {
-    const QByteArray display = qtDisplayName();
+    const QByteArray display = qtDisplayName(); // null: not on X11
     const QClipboard* clipboard = QGuiApplication::clipboard();
     if (display.isEmpty() || !clipboard->ownsClipboard())
         return;

@@ -19,7 +19,4 @@ bool handOverClipboard(const QByteArray& display, const QString& text, int timeo
 // the program owns the clipboard; nothing on other platforms.
 void handOverOwnClipboard();
 
-// The name of the X display Qt is connected to; empty on other platforms.
-QByteArray qtDisplayName();
-
 } // namespace pelgor

@@ -68,14 +68,11 @@ void ExitSignals::deliver() {
     unsigned char number = 0;
     while (::read(pipeEnds[0], &number, 1) == 1) {
         if (inHandler_) {
-            if (onRepeat)
-                onRepeat(number);
+            emit repeated(number);
             continue;
         }
-        if (!onSignal)
-            continue;
         inHandler_ = true;
-        onSignal(number);
+        emit received(number);
         inHandler_ = false;
     }
 }

@@ -2,15 +2,13 @@
 
 #include <QObject>
 
-#include <functional>
-
 class QSocketNotifier;
 
 namespace pelgor {
 
 // The signals that end a session from outside: SIGTERM (shutdown, kill),
 // SIGHUP (log-out, a closed terminal) and SIGINT (Ctrl+C in the terminal).
-// Each is turned into a call of `onSignal` from the event loop, where leaving
+// Each is turned into the `received` signal on the event loop, where leaving
 // the program the ordinary way (ExitProcess) is safe: the handler itself only
 // writes the signal's number to a pipe that a QSocketNotifier watches.
 //
@@ -25,14 +23,15 @@ class ExitSignals final : public QObject {
     explicit ExitSignals(QObject* parent = nullptr);
     ~ExitSignals() override;
 
-    // Called from the event loop with the signal's number. A signal that comes
-    // while it has not returned yet (a second Ctrl+C while a box shows) calls
-    // `onRepeat` instead, when set.
-    std::function<void(int signal)> onSignal;
-    std::function<void(int signal)> onRepeat;
-
     // Starts (or stops) delivering waiting and new signals.
     void setEnabled(bool enabled);
+
+  signals:
+    // An ending signal, on the event loop, with its number. One that comes
+    // while the handling of the last has not returned yet (a second Ctrl+C
+    // while a box shows) is `repeated` instead.
+    void received(int number);
+    void repeated(int number);
 
   private:
     void deliver();

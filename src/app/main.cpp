@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
     game.load();
     // A session ended from outside leaves the way the window's close does.
     // A second signal while that runs (the save error box shows) ends at once.
-    exitSignals.onSignal = [&game](int) { game.ExitProcess(); };
-    exitSignals.onRepeat = [endNow](int) { endNow(); };
+    QObject::connect(&exitSignals, &pelgor::ExitSignals::received, &game,
+                     &pelgor::Game::ExitProcess);
+    QObject::connect(&exitSignals, &pelgor::ExitSignals::repeated, [endNow] { endNow(); });
     exitSignals.setEnabled(true);
     return app.exec();
 }

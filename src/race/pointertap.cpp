@@ -13,20 +13,14 @@
 
 namespace pelgor {
 
-namespace {
-
-// The name of the display Qt's own connection is on, or null when Qt does not
-// say (another platform, or an X11 layer without Xlib).
 const char* qtDisplayName() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->display())
         return nullptr;
     return DisplayString(x11->display());
 }
-
-} // namespace
 
 PointerTap::PointerTap(QWidget* target) : QObject(target), target_(target) {}
 

@@ -9,6 +9,11 @@ struct xcb_connection_t;
 
 namespace pelgor {
 
+// The name of the X display Qt's own connection is on, or null when Qt does not
+// say (another platform, or an X11 layer without Xlib). Connections of the
+// program's own go to the same display.
+const char* qtDisplayName();
+
 // Every pointer motion over a window, straight from the X server.
 //
 // Qt's X11 layer thins out motion events when they come faster than the GUI

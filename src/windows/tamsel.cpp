@@ -27,7 +27,7 @@ unsigned rampColour(int step) {
     if (step >= RampSteps)
         return White;
     // nearbyint rounds in the default mode: to the nearest, ties to even
-    // (step 8 gives 8388607.5 and so 0x800000).
+    // (the eighth gives 8388607.5 and so 0x800000).
     return static_cast<unsigned>(std::nearbyint(step * (double(White) / RampSteps)));
 }
 

@@ -28,7 +28,8 @@ void runEventsFor(int ms) {
 TEST(ExitSignals, EachEndingSignalIsDeliveredOnTheEventLoop) {
     ExitSignals exitSignals;
     std::vector<int> delivered;
-    exitSignals.onSignal = [&](int signal) { delivered.push_back(signal); };
+    QObject::connect(&exitSignals, &ExitSignals::received,
+                     [&](int signal) { delivered.push_back(signal); });
 
     // Before delivery is enabled, signals wait; they neither end the process
     // nor call anything from the handler.
@@ -46,13 +47,14 @@ TEST(ExitSignals, EachEndingSignalIsDeliveredOnTheEventLoop) {
 TEST(ExitSignals, ASignalWhileTheFirstIsHandledIsARepeat) {
     ExitSignals exitSignals;
     std::vector<int> delivered, repeated;
-    exitSignals.onSignal = [&](int signal) {
+    QObject::connect(&exitSignals, &ExitSignals::received, [&](int signal) {
         delivered.push_back(signal);
         // A nested event loop, as a message box runs, with a second signal.
         ::raise(SIGINT);
         runEventsFor(200);
-    };
-    exitSignals.onRepeat = [&](int signal) { repeated.push_back(signal); };
+    });
+    QObject::connect(&exitSignals, &ExitSignals::repeated,
+                     [&](int signal) { repeated.push_back(signal); });
     exitSignals.setEnabled(true);
     ::raise(SIGTERM);
     runEventsFor(400);
