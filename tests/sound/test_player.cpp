@@ -8,6 +8,7 @@
 #include "fakes/wavefile.h"
 #include "race/raceengine.h"
 #include "sound/audiooutput.h"
+#include "sound/mididuration.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
 
