@@ -36,7 +36,8 @@ class MMControl : public QObject {
 };
 
 // Plays a file from its start: Close, FileName, Open, Notify (only when given),
-// Play.
+// Play. CuePlayer::play does the same for a cue and minds the sound switch;
+// this stays until every caller plays through a CuePlayer.
 void playFromStart(MMControl& player, const QString& fileName,
                    std::optional<bool> notify = std::nullopt);
 
