@@ -29,9 +29,10 @@ struct Engine {
     pelgor::Program program{QStringLiteral("/nowhere/"), {.AudioOn = false}};
     bench::NullView view;
     bench::FlagTimer timer1, timer2;
-    bench::NullPlayer effects, music;
+    bench::NullPlayer effects;
+    bench::NullMusic music{program};
     bench::FixedClock clock;
-    RaceEngine race{{program, view, timer1, timer2, effects, music, clock}};
+    RaceEngine race{{program, view, timer1, timer2, effects, music.music, clock}};
     int finishes = 0;
     Engine() {
         QObject::connect(&race, &RaceEngine::finished, [this] { ++finishes; });
@@ -90,8 +91,9 @@ bool engineWithinQuadrant(int races) {
 // The same entries as mouse-move events delivered to the play field.
 bool windowPath(int races, bool repaint) {
     pelgor::Program program{QStringLiteral("/nowhere/"), {.AudioOn = false}};
-    bench::NullPlayer effects, music;
-    pelgor::Form1 form(program, effects, music);
+    bench::NullPlayer effects;
+    bench::NullMusic music{program};
+    pelgor::Form1 form(program, effects, music.music);
     form.startupPlacement();
     form.show();
     QCoreApplication::processEvents();

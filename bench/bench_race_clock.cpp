@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     pelgor::Program program{QStringLiteral("/nowhere/"), {.AudioOn = false}};
-    bench::NullPlayer effects, music;
+    bench::NullPlayer effects;
+    bench::NullMusic music{program};
     std::vector<qint64> stamps;
     stamps.reserve(size_t(seconds * 1000 / PeriodMs) + 100);
     QElapsedTimer clock;
@@ -82,14 +83,14 @@ int main(int argc, char** argv) {
     pelgor::RaceEngine* race = nullptr;
     QTimer* tick = nullptr;
     if (window) {
-        form = std::make_unique<pelgor::Form1>(program, effects, music);
+        form = std::make_unique<pelgor::Form1>(program, effects, music.music);
         form->startupPlacement();
         form->show();
         race = &form->race();
         tick = &form->Timer1().timer();
     } else {
         engine = std::make_unique<pelgor::RaceEngine>(pelgor::RaceEngine::Collaborators{
-            program, view, timer1, timer2, effects, music, steady});
+            program, view, timer1, timer2, effects, music.music, steady});
         QObject::connect(&timer1.timer(), &QTimer::timeout, [&] { engine->timer1Tick(); });
         race = engine.get();
         tick = &timer1.timer();

@@ -2,7 +2,9 @@
 // Stand-ins for the parts a race drives, doing as little as possible, so that a
 // benchmark measures the engine (or the window) and not its surroundings.
 
+#include "base/dialogs.h"
 #include "race/raceengine.h"
+#include "sound/backgroundmusic.h"
 #include "sound/mmcontrol.h"
 
 #include <algorithm>
@@ -42,6 +44,20 @@ class NullPlayer final : public pelgor::MMControl {
     void setNotify(bool) override {}
     void setFrom(int) override {}
     void setCommand(const QString&) override {}
+};
+
+// Message boxes that are never shown.
+class NullDialogs final : public pelgor::Dialogs {
+  public:
+    Answer message(const QString&, Buttons, Icon, const QString&) override { return Answer::Ok; }
+};
+
+// The music on a player that plays nothing.
+struct NullMusic {
+    NullPlayer player;
+    NullDialogs dialogs;
+    pelgor::BackgroundMusic music;
+    explicit NullMusic(pelgor::Program& program) : music(program, player, dialogs) {}
 };
 
 // The q-quantile (0..1) of a sorted sample, by the nearest rank.

@@ -1,6 +1,7 @@
 #include "app/game.h"
 
 #include "race/form1.h"
+#include "sound/cueplayer.h"
 #include "windows/about.h"
 #include "windows/helpviewer.h"
 #include "windows/tamsel.h"
@@ -22,14 +23,14 @@ Game::~Game() = default;
 void Game::load() {
     // Initial values: the window with its race, the options at their defaults.
     program_.options = Options{};
-    form_ = std::make_unique<Form1>(program_, effects_, music_);
+    backgroundMusic_ = std::make_unique<BackgroundMusic>(program_, music_, dialogs_);
+    form_ = std::make_unique<Form1>(program_, effects_, *backgroundMusic_);
     ownDialogs_.setParent(form_.get());
     help_ = new HelpViewer(form_.get());
     records_ = std::make_unique<Records>(program_, dialogs_, effects_);
     // The data file is named from AppDir, which the caller has set.
     if (!setup_.userDataFolder.isEmpty())
         records_->setUserDataFolder(setup_.userDataFolder);
-    backgroundMusic_ = std::make_unique<BackgroundMusic>(program_, music_, dialogs_);
     connectParts();
 
     form_->startupPlacement();
@@ -91,12 +92,8 @@ void Game::readDataFile() {
 }
 
 void Game::ExitProcess() {
-    if (program_.options.AudioOn) {
-        effects_.setCommand(QStringLiteral("Close"));
-        music_.setNotify(false);
-        music_.setCommand(QStringLiteral("Stop"));
-        music_.setCommand(QStringLiteral("Close"));
-    }
+    CuePlayer(program_, effects_).close();
+    backgroundMusic_->close();
     help_->quit(helpFile());
     records_->saveDataFile(program_.options);
     if (setup_.endProgram)

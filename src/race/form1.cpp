@@ -69,7 +69,7 @@ QAction* addItem(QMenu* menu, const QString& caption, const QKeySequence& shortc
 
 } // namespace
 
-Form1::Form1(Program& program, MMControl& effects, MMControl& music, QWidget* parent)
+Form1::Form1(Program& program, MMControl& effects, BackgroundMusic& music, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                               Qt::MSWindowsFixedSizeDialogHint),

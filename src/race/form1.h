@@ -16,6 +16,7 @@ class QMenu;
 
 namespace pelgor {
 
+class BackgroundMusic;
 class MMControl;
 class PlayField;
 class PointerTap;
@@ -29,8 +30,8 @@ struct Program;
 class Form1 final : public QMainWindow, private RaceView {
     Q_OBJECT
   public:
-    // The players are owned by the caller and outlive the window.
-    Form1(Program& program, MMControl& effects, MMControl& music, QWidget* parent = nullptr);
+    // The effects player and the music are owned by the caller and outlive the window.
+    Form1(Program& program, MMControl& effects, BackgroundMusic& music, QWidget* parent = nullptr);
     ~Form1() override;
 
     RaceEngine& race() { return *race_; }
@@ -109,7 +110,7 @@ class Form1 final : public QMainWindow, private RaceView {
 
     Program& program_;
     MMControl& effects_;
-    MMControl& music_;
+    BackgroundMusic& music_;
     QtRaceTimer timer1_{20, Qt::PreciseTimer};
     QtRaceTimer timer2_{1000, Qt::CoarseTimer};
     SteadyClock clock_;

@@ -4,8 +4,8 @@
 
 #include "base/numbertext.h"
 #include "base/program.h"
+#include "sound/backgroundmusic.h"
 #include "sound/mmcontrol.h"
-#include "sound/soundfiles.h"
 
 namespace pelgor {
 
@@ -13,14 +13,10 @@ RaceView::~RaceView() = default;
 RaceTimer::~RaceTimer() = default;
 RaceClock::~RaceClock() = default;
 
-RaceEngine::RaceEngine(const Collaborators& with, QObject* parent) : QObject(parent), with_(with) {
+RaceEngine::RaceEngine(const Collaborators& with, QObject* parent)
+    : QObject(parent), with_(with), cues_(with.program, with.effects) {
     with_.timer2.setEnabled(false);
     with_.view.setTimeText(timeText(0));
-}
-
-// Close, name the file, open, (notify), play: a cue from its start.
-void RaceEngine::playCue(QLatin1StringView file, std::optional<bool> notify) {
-    playFromStart(with_.effects, with_.program.AppDir + file, notify);
 }
 
 int RaceEngine::characterNumber() const {
@@ -43,10 +39,10 @@ void RaceEngine::padClick(int quadrant) {
     with_.view.showSprite(characterNumber());
     with_.view.setRunnerVisible(true);
 
-    if (with_.program.options.AudioOn) {
-        with_.music.setCommand(QStringLiteral("Stop"));
-        with_.effects.setDeviceType(sounds::WaveAudio);
-        playCue(sounds::Ready);
+    if (cues_.soundOn()) {
+        with_.music.stop();
+        cues_.selectWaveAudio();
+        cues_.play(Cue::Ready);
     } else {
         with_.timer2.setEnabled(true);
     }
@@ -66,26 +62,23 @@ void RaceEngine::startClock() {
 // timer is only switched off here, so after a silent false start it keeps
 // running and the next race's GO comes at its next tick.
 void RaceEngine::timer2Tick() {
-    if (with_.program.options.AudioOn || raceState_ != RaceState::Ready)
+    if (cues_.soundOn() || raceState_ != RaceState::Ready)
         return;
     startClock();
     with_.timer2.setEnabled(false);
 }
 
 void RaceEngine::effectsDone(int /*notifyCode*/) {
-    if (!with_.program.options.AudioOn)
+    if (!cues_.soundOn())
         return;
     switch (raceState_) {
     case RaceState::Ready:
-        playCue(sounds::Set, true);
+        cues_.play(Cue::Set, true);
         raceState_ = RaceState::Set;
         break;
     case RaceState::Set: // GO
         startClock();
-        with_.music.setCommand(QStringLiteral("Stop"));
-        with_.music.setNotify(true);
-        with_.music.setFrom(0);
-        with_.music.setCommand(QStringLiteral("Play"));
+        with_.music.start();
         break;
     case RaceState::Running: // a report while running ends the race without a result
         raceState_ = RaceState::Finished;
@@ -106,16 +99,14 @@ void RaceEngine::timer1Tick() {
     if (elapsedTime_ > TimeLimit) {
         with_.timer1.setEnabled(false);
         with_.view.setTimeText(timeText(TimeLimit));
-        if (with_.program.options.AudioOn)
-            playCue(sounds::TooLate, false);
+        cues_.play(Cue::TooLate, false);
         with_.view.setCaption(QStringLiteral("Pelgor Too Late! (Hit F2)"));
     }
 }
 
 void RaceEngine::padMove(int quadrant) {
     if (quadrant != startQuadrant_ && raceState_ == RaceState::Ready) { // false start
-        if (with_.program.options.AudioOn)
-            playCue(sounds::FalseStart, false);
+        cues_.play(Cue::FalseStart, false);
         with_.view.setCaption(QStringLiteral("Pelgor FLYING!"));
         Retry();
         return;
@@ -136,8 +127,7 @@ void RaceEngine::padMove(int quadrant) {
             with_.view.setDistanceText(QStringLiteral("100m"));
             with_.view.setRunnerLeft(Track::runnerLeft(100));
             with_.view.showSprite(characterNumber() + 3);
-            if (with_.program.options.AudioOn)
-                playCue(sounds::Goal);
+            cues_.play(Cue::Goal);
             raceState_ = RaceState::Finished;
             emit finished();
             return;
@@ -162,10 +152,7 @@ void RaceEngine::Retry() {
     with_.view.setDistanceText(QStringLiteral("0m"));
     with_.timer1.setEnabled(false);
     with_.view.showSprite(characterNumber());
-    if (with_.program.options.AudioOn) {
-        with_.music.setNotify(false);
-        with_.music.setCommand(QStringLiteral("Stop"));
-    }
+    with_.music.stopQuietly();
 }
 
 } // namespace pelgor

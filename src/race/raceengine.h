@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sound/cueplayer.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,6 +9,7 @@
 
 namespace pelgor {
 
+class BackgroundMusic;
 class MMControl;
 struct Program;
 
@@ -57,10 +60,10 @@ class RaceEngine final : public QObject {
     struct Collaborators {
         Program& program;
         RaceView& view;
-        RaceTimer& timer1; // the race clock, 20 ms
-        RaceTimer& timer2; // the silent start delay, 1000 ms
-        MMControl& effects;
-        MMControl& music;
+        RaceTimer& timer1;      // the race clock, 20 ms
+        RaceTimer& timer2;      // the silent start delay, 1000 ms
+        MMControl& effects;     // plays the cues
+        BackgroundMusic& music; // from GO, stopped at a new race and in Retry
         const RaceClock& clock;
     };
 
@@ -90,11 +93,11 @@ class RaceEngine final : public QObject {
     void finished();
 
   private:
-    void playCue(QLatin1StringView file, std::optional<bool> notify = std::nullopt);
     void startClock();
     int characterNumber() const;
 
     Collaborators with_;
+    CuePlayer cues_;
     RaceState raceState_ = RaceState::Idle;
     int meters_ = 0;
     int curQuadrant_ = -1;

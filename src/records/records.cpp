@@ -2,8 +2,6 @@
 
 #include "base/dialogs.h"
 #include "base/program.h"
-#include "sound/mmcontrol.h"
-#include "sound/soundfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +24,7 @@ QString timeOfDayText(const QDateTime& moment) {
 
 Records::Records(Program& program, Dialogs& dialogs, MMControl& effects,
                  std::function<QDateTime()> now, QObject* parent)
-    : QObject(parent), program_(program), dialogs_(dialogs), effects_(effects),
+    : QObject(parent), program_(program), dialogs_(dialogs), cues_(program, effects),
       now_(std::move(now)) {}
 
 QDateTime Records::now() const {
@@ -51,14 +49,9 @@ int Records::HighScoreCheck(float elapsed) {
         emit quitChosen();
         return rank;
     }
-    if (program_.options.AudioOn)
-        playEffect(rankText(rank).isEmpty() ? sounds::Unranked : sounds::Ranked);
+    cues_.play(rankText(rank).isEmpty() ? Cue::Unranked : Cue::Ranked, false);
     HighScoreDisp();
     return rank;
-}
-
-void Records::playEffect(QLatin1StringView fileName) {
-    playFromStart(effects_, program_.AppDir + fileName, false);
 }
 
 void Records::HighScoreDisp() {

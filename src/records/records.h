@@ -2,6 +2,7 @@
 
 #include "records/datafile.h"
 #include "records/highscore.h"
+#include "sound/cueplayer.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -71,11 +72,10 @@ class Records final : public QObject {
 
   private:
     QDateTime now() const;
-    void playEffect(QLatin1StringView fileName);
 
     Program& program_;
     Dialogs& dialogs_;
-    MMControl& effects_;
+    CuePlayer cues_;
     std::function<QDateTime()> now_;
     HighScoreTable table_;
     QString userDataFolder_;

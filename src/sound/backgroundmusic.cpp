@@ -4,6 +4,7 @@
 #include "base/program.h"
 #include "sound/mmcontrol.h"
 #include "sound/soundfiles.h"
+#include "sound/soundswitch.h"
 
 namespace pelgor {
 
@@ -14,11 +15,40 @@ BackgroundMusic::BackgroundMusic(Program& program, MMControl& player, Dialogs& d
 }
 
 void BackgroundMusic::open() {
-    if (!program_.options.AudioOn)
+    if (!soundOn(program_))
         return;
     player_.setDeviceType(sounds::Sequencer);
     player_.setFileName(program_.AppDir + sounds::Music);
     player_.setCommand(QStringLiteral("Open"));
+}
+
+void BackgroundMusic::start() {
+    if (!soundOn(program_))
+        return;
+    player_.setCommand(QStringLiteral("Stop"));
+    player_.setNotify(true);
+    player_.setFrom(0);
+    player_.setCommand(QStringLiteral("Play"));
+}
+
+void BackgroundMusic::stop() {
+    if (soundOn(program_))
+        player_.setCommand(QStringLiteral("Stop"));
+}
+
+void BackgroundMusic::stopQuietly() {
+    if (!soundOn(program_))
+        return;
+    player_.setNotify(false);
+    player_.setCommand(QStringLiteral("Stop"));
+}
+
+void BackgroundMusic::close() {
+    if (!soundOn(program_))
+        return;
+    player_.setNotify(false);
+    player_.setCommand(QStringLiteral("Stop"));
+    player_.setCommand(QStringLiteral("Close"));
 }
 
 void BackgroundMusic::Done(int notifyCode) {

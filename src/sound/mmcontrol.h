@@ -3,8 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <optional>
-
 namespace pelgor {
 
 // A multimedia player as the program drives it: a few properties and text
@@ -34,10 +32,5 @@ class MMControl : public QObject {
   signals:
     void Done(int notifyCode);
 };
-
-// Plays a file from its start: Close, FileName, Open, Notify (only when given),
-// Play.
-void playFromStart(MMControl& player, const QString& fileName,
-                   std::optional<bool> notify = std::nullopt);
 
 } // namespace pelgor

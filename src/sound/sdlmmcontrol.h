@@ -11,10 +11,6 @@ struct _Mix_Music;
 
 namespace pelgor {
 
-// The length of a Standard MIDI File up to its last event, in milliseconds,
-// following its tempo changes; -1 when the data is not a readable MIDI file.
-int midiDurationMs(const QByteArray& smf);
-
 // A player on SDL2_mixer. "WaveAudio" players load a WAV file and play it on a
 // mixer channel of their own, so effects and the splash sound can overlap;
 // a "Sequencer" player loads a MIDI file as the mixer's music, rendered by

@@ -51,7 +51,8 @@ QRect logoPixels(int zoomDiv, QSize window) {
 } // namespace splash
 
 Tamsel::Tamsel(Program& program, MMControl& player, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), program_(program), player_(player) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), program_(program), player_(player),
+      cues_(program, player) {
     setWindowTitle(QStringLiteral("Tamsel"));
     setWindowIcon(QIcon());
     setAutoFillBackground(true);
@@ -124,9 +125,8 @@ void Tamsel::timer1Tick() {
     setBackColour(splash::rampColour(splash::RampSteps));
     timer1_.stop();
     timer2_.start();
-    player_.setDeviceType(sounds::WaveAudio);
-    if (program_.options.AudioOn)
-        playFromStart(player_, program_.AppDir + sounds::Splash);
+    cues_.selectWaveAudio();
+    cues_.play(Cue::Splash);
 }
 
 void Tamsel::placeLogo(int zoomDiv) {
@@ -153,7 +153,7 @@ void Tamsel::timer3Tick() {
 void Tamsel::closeEvent(QCloseEvent* event) {
     if (!closed_) {
         closed_ = true;
-        player_.setCommand(QStringLiteral("Close"));
+        cues_.closeEvenIfSoundOff();
         timer1_.stop();
         timer2_.stop();
         timer3_.stop();

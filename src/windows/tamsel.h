@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sound/cueplayer.h"
+
 #include <QColor>
 #include <QRect>
 #include <QRectF>
@@ -95,6 +97,7 @@ class Tamsel final : public QWidget {
 
     Program& program_;
     MMControl& player_;
+    CuePlayer cues_;
     QLabel* logo_;
     QTimer timer1_, timer2_, timer3_;
     double logoWidth_ = 0;

@@ -1,8 +1,10 @@
 #include "base/program.h"
+#include "fakes/fakedialogs.h"
 #include "fakes/fakeplayer.h"
 #include "fakes/windowicon.h"
 #include "race/form1.h"
 #include "race/playfield.h"
+#include "sound/backgroundmusic.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +27,9 @@ class Form1Test : public testing::Test {
   protected:
     Program program{"/game/", {}};
     fakes::FakePlayer effects, music;
-    Form1 form{program, effects, music};
+    fakes::FakeDialogs dialogs;
+    BackgroundMusic backgroundMusic{program, music, dialogs};
+    Form1 form{program, effects, backgroundMusic};
 
     Form1Test() { form.startupPlacement(); }
 

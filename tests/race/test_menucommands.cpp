@@ -1,8 +1,10 @@
 #include "base/program.h"
+#include "fakes/fakedialogs.h"
 #include "fakes/fakeplayer.h"
 #include "pictures/pictures.h"
 #include "race/form1.h"
 #include "race/playfield.h"
+#include "sound/backgroundmusic.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -21,7 +23,9 @@ class MenuCommandsTest : public testing::Test {
   protected:
     Program program{"/game/", {}};
     fakes::FakePlayer effects, music;
-    Form1 form{program, effects, music};
+    fakes::FakeDialogs dialogs;
+    BackgroundMusic backgroundMusic{program, music, dialogs};
+    Form1 form{program, effects, backgroundMusic};
 
     MenuCommandsTest() { form.startupPlacement(); }
 

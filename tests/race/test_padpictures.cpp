@@ -4,10 +4,12 @@
 // pixel for pixel, stretched with the rotate size as the designed picture is.
 
 #include "base/program.h"
+#include "fakes/fakedialogs.h"
 #include "fakes/fakeplayer.h"
 #include "pictures/picturefiles.h"
 #include "race/form1.h"
 #include "race/playfield.h"
+#include "sound/backgroundmusic.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -27,7 +29,9 @@ class PadOnScreen : public testing::TestWithParam<std::tuple<int, bool>> {
   protected:
     Program program{"/game/", {}};
     fakes::FakePlayer effects, music;
-    Form1 form{program, effects, music};
+    fakes::FakeDialogs dialogs;
+    BackgroundMusic backgroundMusic{program, music, dialogs};
+    Form1 form{program, effects, backgroundMusic};
 
     PadOnScreen() { form.startupPlacement(); }
 };

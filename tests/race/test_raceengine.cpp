@@ -1,7 +1,9 @@
 #include "base/program.h"
+#include "fakes/fakedialogs.h"
 #include "fakes/fakeplayer.h"
 #include "fakes/fakerace.h"
 #include "race/raceengine.h"
+#include "sound/backgroundmusic.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +24,10 @@ class RaceTest : public testing::Test {
     FakeView view;
     FakeTimer timer1, timer2;
     FakePlayer effects, music;
+    fakes::FakeDialogs dialogs;
+    BackgroundMusic backgroundMusic{program, music, dialogs};
     FakeClock clock;
-    RaceEngine race{{program, view, timer1, timer2, effects, music, clock}};
+    RaceEngine race{{program, view, timer1, timer2, effects, backgroundMusic, clock}};
     int highScoreChecks = 0;
 
     RaceTest() {

@@ -15,7 +15,15 @@ GAME_PID=
 XVFB_PID=
 
 cleanup() {
-    [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null || true
+    # The game leaves on SIGTERM the way Quit does, saving its data file: let
+    # it finish before its folder goes.
+    if [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null; then
+        for _ in $(seq 50); do
+            kill -0 "$GAME_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$GAME_PID" 2>/dev/null || true
+    fi
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
     if [ -n "${KEEP_SHOTS:-}" ]; then
         cp "$WORK"/*.png "$KEEP_SHOTS"/ 2>/dev/null || true

@@ -116,7 +116,7 @@ class SoakTest : public testing::Test {
     OffsetClock clock;
     fakes::FakeDialogs dialogs;
     BackgroundMusic backgroundMusic{program, music, dialogs};
-    RaceEngine race{{program, view, timer1, timer2, effects, music, clock}};
+    RaceEngine race{{program, view, timer1, timer2, effects, backgroundMusic, clock}};
     QTimer heartbeat; // keeps the waiting loop waking up
     std::mt19937 random{20260101};
     int highScoreChecks = 0;

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Commands read as text when a comparison fails.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 using namespace pelgor;
 
 namespace {
@@ -20,8 +27,8 @@ class MusicTest : public testing::Test {
     fakes::FakeView view;
     fakes::FakeTimer timer1, timer2;
     fakes::FakeClock clock;
-    RaceEngine race{{program, view, timer1, timer2, effects, player, clock}};
     BackgroundMusic music{program, player, dialogs};
+    RaceEngine race{{program, view, timer1, timer2, effects, music, clock}};
 
     MusicTest() {
         QObject::connect(&effects, &MMControl::Done, [this](int c) { race.effectsDone(c); });
@@ -55,6 +62,31 @@ TEST_F(MusicTest, EveryRaceStartsTheTuneFromItsBeginningAndStartOrRetryStopsIt) 
         race.Retry();
         EXPECT_EQ(player.take(), (QStringList{"Notify=0", "Stop"}));
     }
+}
+
+TEST_F(MusicTest, EveryMusicCommandInItsOrderAndNothingWithSoundOff) {
+    const struct {
+        const char* name;
+        void (*call)(BackgroundMusic&);
+        QStringList soundOn;
+    } cases[] = {
+        {"open",
+         [](BackgroundMusic& m) { m.open(); },
+         {"DeviceType=Sequencer", "FileName=/game/Pelgor.mid", "Open"}},
+        {"start", [](BackgroundMusic& m) { m.start(); }, {"Stop", "Notify=1", "From=0", "Play"}},
+        {"stop", [](BackgroundMusic& m) { m.stop(); }, {"Stop"}},
+        {"stopQuietly", [](BackgroundMusic& m) { m.stopQuietly(); }, {"Notify=0", "Stop"}},
+        {"close", [](BackgroundMusic& m) { m.close(); }, {"Notify=0", "Stop", "Close"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool on : {true, false}) {
+            program.options.AudioOn = on;
+            c.call(music);
+            EXPECT_EQ(player.take(), on ? c.soundOn : QStringList{}) << "sound " << on;
+        }
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(MusicTest, EveryReportIsShownAndOnlyCompletionRestartsTheTune) {

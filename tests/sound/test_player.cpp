@@ -4,10 +4,13 @@
 // really rendered.
 
 #include "base/program.h"
+#include "fakes/fakedialogs.h"
 #include "fakes/fakerace.h"
 #include "fakes/wavefile.h"
 #include "race/raceengine.h"
 #include "sound/audiooutput.h"
+#include "sound/backgroundmusic.h"
+#include "sound/mididuration.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
 
@@ -955,7 +958,9 @@ TEST_F(DiskOutputTest, GoalCueSoundsAfterSoundIsSwitchedOnDuringASilentRace) {
     fakes::FakeTimer timer1, timer2;
     fakes::FakeClock clock;
     SdlMMControl effects, music;
-    RaceEngine race({program, view, timer1, timer2, effects, music, clock});
+    fakes::FakeDialogs dialogs;
+    BackgroundMusic backgroundMusic(program, music, dialogs);
+    RaceEngine race({program, view, timer1, timer2, effects, backgroundMusic, clock});
 
     race.padClick(0);
     race.timer2Tick(); // GO, silently

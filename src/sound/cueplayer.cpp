@@ -1,0 +1,62 @@
+#include "sound/cueplayer.h"
+
+#include "sound/mmcontrol.h"
+#include "sound/soundfiles.h"
+#include "sound/soundswitch.h"
+
+namespace pelgor {
+
+QLatin1StringView cueFile(Cue cue) {
+    switch (cue) {
+    case Cue::Ready:
+        return sounds::Ready;
+    case Cue::Set:
+        return sounds::Set;
+    case Cue::Goal:
+        return sounds::Goal;
+    case Cue::TooLate:
+        return sounds::TooLate;
+    case Cue::FalseStart:
+        return sounds::FalseStart;
+    case Cue::Ranked:
+        return sounds::Ranked;
+    case Cue::Unranked:
+        return sounds::Unranked;
+    case Cue::Splash:
+        return sounds::Splash;
+    }
+    return {};
+}
+
+CuePlayer::CuePlayer(const Program& program, MMControl& player)
+    : program_(program), player_(player) {}
+
+void CuePlayer::play(Cue cue, std::optional<bool> notify) {
+    if (!soundOn())
+        return;
+    player_.setCommand(QStringLiteral("Close"));
+    player_.setFileName(program_.AppDir + cueFile(cue));
+    player_.setCommand(QStringLiteral("Open"));
+    if (notify)
+        player_.setNotify(*notify);
+    player_.setCommand(QStringLiteral("Play"));
+}
+
+void CuePlayer::close() {
+    if (soundOn())
+        closeEvenIfSoundOff();
+}
+
+void CuePlayer::closeEvenIfSoundOff() {
+    player_.setCommand(QStringLiteral("Close"));
+}
+
+void CuePlayer::selectWaveAudio() {
+    player_.setDeviceType(sounds::WaveAudio);
+}
+
+bool CuePlayer::soundOn() const {
+    return pelgor::soundOn(program_);
+}
+
+} // namespace pelgor

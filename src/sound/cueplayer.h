@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QLatin1StringView>
+
+#include <optional>
+
+namespace pelgor {
+
+class MMControl;
+struct Program;
+
+// The short sounds the program plays on an effects or splash player.
+enum class Cue {
+    Ready,      // a pad click starts a race
+    Set,        // the READY cue has finished
+    Goal,       // the 100th metre
+    TooLate,    // the clock passed the time limit
+    FalseStart, // the pointer left the start quadrant before GO
+    Ranked,     // try again, the run entered the table
+    Unranked,   // try again, it did not
+    Splash,     // the splash has turned white
+};
+
+// The cue's file name in the application folder.
+QLatin1StringView cueFile(Cue cue);
+
+// Plays cues on one player, each from its start, from the application folder.
+// Commands are only issued with sound on, except where a name says otherwise.
+class CuePlayer {
+  public:
+    CuePlayer(const Program& program, MMControl& player);
+
+    // Close, FileName = AppDir + the cue's file, Open, Notify (only when
+    // given), Play. Nothing with sound off.
+    void play(Cue cue, std::optional<bool> notify = std::nullopt);
+
+    // Close: ends the cue that plays. Nothing with sound off.
+    void close();
+    // Close whatever the switch says.
+    void closeEvenIfSoundOff();
+
+    // DeviceType = "WaveAudio" whatever the switch says.
+    void selectWaveAudio();
+
+    bool soundOn() const;
+
+  private:
+    const Program& program_;
+    MMControl& player_;
+};
+
+} // namespace pelgor
