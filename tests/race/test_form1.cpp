@@ -1,6 +1,6 @@
 #include "base/program.h"
-#include "fakes/fakedialogs.h"
 #include "fakes/fakeplayer.h"
+#include "fakes/mainwindow.h"
 #include "fakes/windowicon.h"
 #include "race/form1.h"
 #include "race/playfield.h"
@@ -25,13 +25,11 @@ namespace {
 
 class Form1Test : public testing::Test {
   protected:
-    Program program{"/game/", {}};
-    fakes::FakePlayer effects, music;
-    fakes::FakeDialogs dialogs;
-    BackgroundMusic backgroundMusic{program, music, dialogs};
-    Form1 form{program, effects, backgroundMusic};
-
-    Form1Test() { form.startupPlacement(); }
+    fakes::MainWindow window;
+    Program& program = window.program;
+    fakes::FakePlayer& effects = window.effects;
+    fakes::FakePlayer& music = window.music;
+    Form1& form = window.form;
 
     struct Place {
         float left, top;

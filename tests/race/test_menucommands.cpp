@@ -1,6 +1,6 @@
 #include "base/program.h"
-#include "fakes/fakedialogs.h"
 #include "fakes/fakeplayer.h"
+#include "fakes/mainwindow.h"
 #include "pictures/pictures.h"
 #include "race/form1.h"
 #include "race/playfield.h"
@@ -21,13 +21,11 @@ namespace {
 // The main window's menu items, triggered as a player chooses them.
 class MenuCommandsTest : public testing::Test {
   protected:
-    Program program{"/game/", {}};
-    fakes::FakePlayer effects, music;
-    fakes::FakeDialogs dialogs;
-    BackgroundMusic backgroundMusic{program, music, dialogs};
-    Form1 form{program, effects, backgroundMusic};
-
-    MenuCommandsTest() { form.startupPlacement(); }
+    fakes::MainWindow window;
+    Program& program = window.program;
+    fakes::FakePlayer& effects = window.effects;
+    fakes::FakePlayer& music = window.music;
+    Form1& form = window.form;
 
     RaceEngine& race() { return form.race(); }
     void startRace(int quadrant = 0) {

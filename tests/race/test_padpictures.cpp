@@ -4,8 +4,8 @@
 // pixel for pixel, stretched with the rotate size as the designed picture is.
 
 #include "base/program.h"
-#include "fakes/fakedialogs.h"
 #include "fakes/fakeplayer.h"
+#include "fakes/mainwindow.h"
 #include "pictures/picturefiles.h"
 #include "race/form1.h"
 #include "race/playfield.h"
@@ -27,13 +27,11 @@ namespace pics = pelgor::picturefiles;
 
 class PadOnScreen : public testing::TestWithParam<std::tuple<int, bool>> {
   protected:
-    Program program{"/game/", {}};
-    fakes::FakePlayer effects, music;
-    fakes::FakeDialogs dialogs;
-    BackgroundMusic backgroundMusic{program, music, dialogs};
-    Form1 form{program, effects, backgroundMusic};
-
-    PadOnScreen() { form.startupPlacement(); }
+    fakes::MainWindow window;
+    Program& program = window.program;
+    fakes::FakePlayer& effects = window.effects;
+    fakes::FakePlayer& music = window.music;
+    Form1& form = window.form;
 };
 
 TEST_P(PadOnScreen, QuadrantsShowTheDrawingForTheScreenScale) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "base/program.h"
+#include "fakes/fakedialogs.h"
+#include "fakes/fakeplayer.h"
+#include "race/form1.h"
+#include "sound/backgroundmusic.h"
+
+namespace pelgor::fakes {
+
+// The main window with fake players, at its start-up placement, for the
+// window's own tests.
+struct MainWindow {
+    Program program{"/game/", {}};
+    FakePlayer effects, music;
+    FakeDialogs dialogs;
+    BackgroundMusic backgroundMusic{program, music, dialogs};
+    Form1 form{program, effects, backgroundMusic};
+
+    MainWindow() { form.startupPlacement(); }
+};
+
+} // namespace pelgor::fakes
