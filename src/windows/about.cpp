@@ -1,9 +1,9 @@
 #include "windows/about.h"
 
 #include "base/numbertext.h"
+#include "base/twips.h"
 #include "pictures/iconsizes.h"
 #include "pictures/pictures.h"
-#include "base/twips.h"
 
 #include <QKeyEvent>
 #include <QLabel>
