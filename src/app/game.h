@@ -51,8 +51,6 @@ class Game final : public QObject {
     void ExitProcess();
 
     Form1& form() { return *form_; }
-    Records& records() { return *records_; }
-    Dialogs& dialogs() { return dialogs_; }
 
   private:
     void readDataFile();

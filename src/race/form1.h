@@ -63,8 +63,6 @@ class Form1 final : public QMainWindow, private RaceView {
 
     const Pad& pad() const { return pad_; }
     PlayField& field() { return *field_; }
-    QLabel& Label1() { return *label1_; }
-    QLabel& Label2() { return *label2_; }
 
     // Menu items.
     QAction *M_Retry, *M_HighScore, *M_ClipBoard, *M_Quit;

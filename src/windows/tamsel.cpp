@@ -51,7 +51,7 @@ QRect logoPixels(int zoomDiv, QSize window) {
 } // namespace splash
 
 Tamsel::Tamsel(Program& program, MMControl& player, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), program_(program), player_(player),
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), program_(program),
       cues_(program, player) {
     setWindowTitle(QStringLiteral("Tamsel"));
     setWindowIcon(QIcon());

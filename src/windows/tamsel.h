@@ -63,7 +63,6 @@ class Tamsel final : public QWidget {
     QTimer& Timer1() { return timer1_; } // 100 ms, the colour ramp
     QTimer& Timer2() { return timer2_; } // 100 ms, the logo zoom
     QTimer& Timer3() { return timer3_; } // 1000 ms, the hold
-    MMControl& MMControl1() { return player_; }
 
     // Window variables.
     double LogoWidth() const { return logoWidth_; }
@@ -96,7 +95,6 @@ class Tamsel final : public QWidget {
     void placeLogo(int zoomDiv);
 
     Program& program_;
-    MMControl& player_;
     CuePlayer cues_;
     QLabel* logo_;
     QTimer timer1_, timer2_, timer3_;

@@ -23,14 +23,8 @@ using namespace pelgor;
 
 namespace {
 
-class Form1Test : public testing::Test {
+class Form1Test : public testing::Test, protected fakes::MainWindow {
   protected:
-    fakes::MainWindow window;
-    Program& program = window.program;
-    fakes::FakePlayer& effects = window.effects;
-    fakes::FakePlayer& music = window.music;
-    Form1& form = window.form;
-
     struct Place {
         float left, top;
     };

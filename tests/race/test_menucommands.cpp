@@ -19,14 +19,8 @@ using namespace pelgor;
 namespace {
 
 // The main window's menu items, triggered as a player chooses them.
-class MenuCommandsTest : public testing::Test {
+class MenuCommandsTest : public testing::Test, protected fakes::MainWindow {
   protected:
-    fakes::MainWindow window;
-    Program& program = window.program;
-    fakes::FakePlayer& effects = window.effects;
-    fakes::FakePlayer& music = window.music;
-    Form1& form = window.form;
-
     RaceEngine& race() { return form.race(); }
     void startRace(int quadrant = 0) {
         race().padClick(quadrant);

@@ -25,14 +25,8 @@ namespace {
 
 namespace pics = pelgor::picturefiles;
 
-class PadOnScreen : public testing::TestWithParam<std::tuple<int, bool>> {
-  protected:
-    fakes::MainWindow window;
-    Program& program = window.program;
-    fakes::FakePlayer& effects = window.effects;
-    fakes::FakePlayer& music = window.music;
-    Form1& form = window.form;
-};
+class PadOnScreen : public testing::TestWithParam<std::tuple<int, bool>>,
+                    protected fakes::MainWindow {};
 
 TEST_P(PadOnScreen, QuadrantsShowTheDrawingForTheScreenScale) {
     const auto [size, clockwise] = GetParam();

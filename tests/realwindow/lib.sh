@@ -39,11 +39,13 @@ fail() {
 
 source "$(dirname "${BASH_SOURCE[0]}")/../xdisplay.sh"
 
-# Starts the game and waits for its main window; leaves its id in $WIN.
+# Starts the game with these arguments and waits for its main window; leaves
+# its id in $WIN. Given -display, the game has no DISPLAY of its own.
 start_game() {
-    local locale=()
-    [ -n "${PELGOR_GAME_LOCALE:-}" ] && locale=(LANG="$PELGOR_GAME_LOCALE" LC_ALL="$PELGOR_GAME_LOCALE")
-    (cd "$WORK" && exec env "${locale[@]}" "$APP/pelgor" >"$WORK/game.log" 2>&1) &
+    local env=()
+    [ -n "${PELGOR_GAME_LOCALE:-}" ] && env=(LANG="$PELGOR_GAME_LOCALE" LC_ALL="$PELGOR_GAME_LOCALE")
+    [[ " $* " == *" -display "* ]] && env=(-u DISPLAY "${env[@]}")
+    (cd "$WORK" && exec env "${env[@]}" "$APP/pelgor" "$@" >"$WORK/game.log" 2>&1) &
     GAME_PID=$!
     WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelgor with Lumo!$' | sed -n 1p) ||
         fail "the main window did not appear; the game said: $(tail -c 3000 "$WORK/game.log")"

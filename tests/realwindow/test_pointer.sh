@@ -14,13 +14,7 @@ start_display
 # its display by -display.
 start_silent_game() {
     write_data_file "#TRUE#" 1 0 "#FALSE#"
-    local run=("$APP/pelgor" "$@")
-    [[ " $* " == *" -display "* ]] && run=(env -u DISPLAY "${run[@]}")
-    (cd "$WORK" && exec "${run[@]}" >"$WORK/game.log" 2>&1) &
-    GAME_PID=$!
-    WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelgor with Lumo!$' | sed -n 1p) ||
-        fail "the main window did not appear"
-    sleep 0.3
+    start_game "$@"
     skip_splash
     locate_field
 }
@@ -137,11 +131,7 @@ stop_game
 # start, and after the box has gone it is one.
 rm "$APP/Pelgor1.wav"
 write_data_file "#TRUE#" 1 0 "#TRUE#"
-(cd "$WORK" && exec "$APP/pelgor" >"$WORK/game.log" 2>&1) &
-GAME_PID=$!
-WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelgor with Lumo!$' | sed -n 1p) ||
-    fail "the main window did not appear"
-sleep 0.3
+start_game
 skip_splash
 locate_field
 xdotool mousemove $(centre 0) click 1
