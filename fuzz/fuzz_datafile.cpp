@@ -11,7 +11,7 @@
 // Built for libFuzzer by bench/fuzz.sh, and with a replay main() as a test over
 // the committed corpus.
 
-#include "records/datafile.h"
+#include "records/datafileformat.h"
 
 #include <QByteArray>
 

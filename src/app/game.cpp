@@ -1,5 +1,6 @@
 #include "app/game.h"
 
+#include "app/exitsignals.h"
 #include "race/form1.h"
 #include "sound/cueplayer.h"
 #include "windows/about.h"
@@ -36,7 +37,7 @@ void Game::load() {
     form_->startupPlacement();
     records_->makeEmptyTable();
     readDataFile();
-    form_->showHighScoreItems(!records_->table().entry(1).isEmpty());
+    form_->showHighScoreItems(records_->table().entry(1).time != EmptyTime);
 
     // The splash window; start-up waits until it has closed.
     if (setup_.splash) {
@@ -51,13 +52,15 @@ void Game::load() {
     QTimer::singleShot(0, form_.get(), [this] { backgroundMusic_->open(); });
 }
 
-// Who answers what: the window's commands, the race's finish, the table's
-// results and the help viewer's errors.
+// Who answers what: the players' reports, the race's finish, the table's
+// results, the window's commands, the help viewer's errors and the signals that
+// end a session from outside.
 void Game::connectParts() {
     Form1* form = form_.get();
     Records* records = records_.get();
-    connect(&form->race(), &RaceEngine::finished, records,
-            [this] { records_->HighScoreCheck(form_->race().ElapsedTime()); });
+    connect(&effects_, &MMControl::Done, &form->race(), &RaceEngine::effectsDone);
+    connect(&music_, &MMControl::Done, backgroundMusic_.get(), &BackgroundMusic::Done);
+    connect(&form->race(), &RaceEngine::finished, records, &Records::HighScoreCheck);
     connect(records, &Records::firstPlaceTaken, form, [form] { form->showHighScoreItems(true); });
     connect(records, &Records::copied, this, [](const QString& text) {
         QClipboard* clipboard = QGuiApplication::clipboard();
@@ -75,6 +78,12 @@ void Game::connectParts() {
         dialogs_.message(text, Dialogs::Buttons::Ok, Dialogs::Icon::Critical,
                          QStringLiteral("Pelgor"));
     });
+    if (ExitSignals* exitSignals = setup_.exitSignals) {
+        // A session ended from outside leaves the way the window's close does;
+        // a second signal while that runs (the save error box shows) ends at once.
+        connect(exitSignals, &ExitSignals::received, this, &Game::ExitProcess);
+        connect(exitSignals, &ExitSignals::repeated, this, [this] { emit ended(false); });
+    }
 }
 
 // The options and the table from the data file. The options read are shown
@@ -96,8 +105,7 @@ void Game::ExitProcess() {
     backgroundMusic_->close();
     help_->quit(helpFile());
     records_->saveDataFile(program_.options);
-    if (setup_.endProgram)
-        setup_.endProgram();
+    emit ended(true);
 }
 
 // The help file, named from the application folder like every other file.

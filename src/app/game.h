@@ -8,26 +8,27 @@
 
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 namespace pelgor {
 
+class ExitSignals;
 class Form1;
 class HelpViewer;
 class MMControl;
 
 // The composition root: it creates the main window, the table, the players, the
-// music and the help viewer, connects what each reports to what answers it,
-// loads them in the order the start-up needs, and owns the way out
-// (ExitProcess).
+// music and the help viewer, connects what each reports to what answers it (all
+// in connectParts(); the main window keeps only the connections among its own
+// children), loads them in the order the start-up needs, and owns the way out
+// (ExitProcess, then `ended`).
 class Game final : public QObject {
     Q_OBJECT
   public:
     struct Setup {
         bool splash = true; // tests start without the splash window
-        // Ends the program at once; the real one does not return.
-        std::function<void()> endProgram;
+        // The signals that end a session from outside (none in tests).
+        ExitSignals* exitSignals = nullptr;
         // The effects and music players; the game's own SDL players when null
         // (tests hand in fakes).
         MMControl* effects = nullptr;
@@ -51,6 +52,12 @@ class Game final : public QObject {
     void ExitProcess();
 
     Form1& form() { return *form_; }
+
+  signals:
+    // The program is to end now, with no further event: ExitProcess has saved
+    // (`handOver`: a copied table goes to the desktop's clipboard manager
+    // first), or a second exit signal came while it ran.
+    void ended(bool handOver);
 
   private:
     void readDataFile();

@@ -30,25 +30,18 @@ int main(int argc, char** argv) {
     pelgor::Program& program = pelgor::program();
     program.AppDir = pelgor::appDirFrom(pelgor::executableFolder());
 
-    // Ends at once: no further events and no unload handling.
-    const auto endNow = [] {
+    pelgor::Game game(program, {.splash = true, .exitSignals = &exitSignals});
+    // The end: at once, with no further events and no unload handling. The
+    // normal end hands the copied table over to the desktop's clipboard manager
+    // first, so that it outlives the program.
+    QObject::connect(&game, &pelgor::Game::ended, [](bool handOver) {
+        std::fflush(nullptr);
+        if (handOver)
+            pelgor::handOverOwnClipboard();
         std::fflush(nullptr);
         std::_Exit(0);
-    };
-    // The normal end hands the copied table over to the desktop's clipboard
-    // manager first, so that it outlives the program.
-    const auto endProgram = [endNow] {
-        std::fflush(nullptr);
-        pelgor::handOverOwnClipboard();
-        endNow();
-    };
-    pelgor::Game game(program, {.splash = true, .endProgram = endProgram});
+    });
     game.load();
-    // A session ended from outside leaves the way the window's close does.
-    // A second signal while that runs (the save error box shows) ends at once.
-    QObject::connect(&exitSignals, &pelgor::ExitSignals::received, &game,
-                     &pelgor::Game::ExitProcess);
-    QObject::connect(&exitSignals, &pelgor::ExitSignals::repeated, [endNow] { endNow(); });
     exitSignals.setEnabled(true);
     return app.exec();
 }

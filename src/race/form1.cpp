@@ -5,12 +5,10 @@
 #include "pictures/pictures.h"
 #include "race/playfield.h"
 #include "race/pointertap.h"
-#include "sound/mmcontrol.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMetaMethod>
 #include <QPixmap>
 #include <QTimer>
 
@@ -94,7 +92,6 @@ Form1::Form1(Program& program, MMControl& effects, BackgroundMusic& music, QWidg
     connect(pointerTap_, &PointerTap::lost, field_, [this] { field_->setMotionTapped(false); });
     connect(&timer1_.timer(), &QTimer::timeout, race_.get(), &RaceEngine::timer1Tick);
     connect(&timer2_.timer(), &QTimer::timeout, race_.get(), &RaceEngine::timer2Tick);
-    connect(&effects_, &MMControl::Done, race_.get(), &RaceEngine::effectsDone);
 
     field_->setQuadrants(pad_);
     clientHeight_ = toPixels(3015);
@@ -302,12 +299,7 @@ bool Form1::nativeEvent(const QByteArray& eventType, void* message, qintptr* res
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    // Closing the window by any means leaves the way Quit does, when somebody
-    // handles leaving; otherwise the window simply closes.
-    if (!isSignalConnected(QMetaMethod::fromSignal(&Form1::quitRequested))) {
-        event->accept();
-        return;
-    }
+    // Closing the window by any means leaves the way Quit does.
     event->ignore();
     emit quitRequested();
 }

@@ -27,16 +27,8 @@ void RaceEngine::padClick(int quadrant) {
     if (raceState_ == RaceState::Ready || raceState_ == RaceState::Set ||
         raceState_ == RaceState::Running)
         return;
-    curQuadrant_ = -1;
-    nextQuadrant_ = -1;
-    meters_ = 0;
-    with_.view.setTimeText(timeText(0));
-
     with_.view.setRunnerVisible(false);
-    with_.view.setRunnerLeft(Track::Runner.left);
-    with_.view.setDistanceText(QStringLiteral("0m"));
-    with_.timer1.setEnabled(false);
-    with_.view.showSprite(characterNumber());
+    backToStartLine();
     with_.view.setRunnerVisible(true);
 
     if (cues_.soundOn()) {
@@ -129,7 +121,7 @@ void RaceEngine::padMove(int quadrant) {
             with_.view.showSprite(characterNumber() + 3);
             cues_.play(Cue::Goal);
             raceState_ = RaceState::Finished;
-            emit finished();
+            emit finished(elapsedTime_);
             return;
         }
         with_.view.setDistanceText(numberText(meters_) + u'm');
@@ -144,6 +136,11 @@ void RaceEngine::padMove(int quadrant) {
 
 void RaceEngine::Retry() {
     raceState_ = RaceState::Idle;
+    backToStartLine();
+    with_.music.stopQuietly();
+}
+
+void RaceEngine::backToStartLine() {
     curQuadrant_ = -1;
     nextQuadrant_ = -1;
     meters_ = 0;
@@ -152,7 +149,6 @@ void RaceEngine::Retry() {
     with_.view.setDistanceText(QStringLiteral("0m"));
     with_.timer1.setEnabled(false);
     with_.view.showSprite(characterNumber());
-    with_.music.stopQuietly();
 }
 
 } // namespace pelgor

@@ -58,7 +58,7 @@ class RaceEngine final : public QObject {
     // The chosen character and the sound switch are read from the program's
     // options.
     struct Collaborators {
-        Program& program;
+        const Program& program;
         RaceView& view;
         RaceTimer& timer1;      // the race clock, 20 ms
         RaceTimer& timer2;      // the silent start delay, 1000 ms
@@ -88,11 +88,14 @@ class RaceEngine final : public QObject {
     static constexpr int TimeLimit = 60;
 
   signals:
-    // The 100th metre: the race has become Finished and its time is ElapsedTime().
-    // Raised once per finish.
-    void finished();
+    // The 100th metre: the race has become Finished in `time` seconds, its
+    // ElapsedTime(). Raised once per finish.
+    void finished(float time);
 
   private:
+    // No metres, no quadrants, the clock stopped and at 0, the runner standing
+    // at the start line.
+    void backToStartLine();
     void startClock();
     int characterNumber() const;
 

@@ -22,7 +22,7 @@ QString timeOfDayText(const QDateTime& moment) {
 
 } // namespace
 
-Records::Records(Program& program, Dialogs& dialogs, MMControl& effects,
+Records::Records(const Program& program, Dialogs& dialogs, MMControl& effects,
                  std::function<QDateTime()> now, QObject* parent)
     : QObject(parent), program_(program), dialogs_(dialogs), cues_(program, effects),
       now_(std::move(now)) {}

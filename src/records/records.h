@@ -26,7 +26,7 @@ class Records final : public QObject {
   public:
     // `effects` plays the try-again sounds; `now` is the clock that dates new
     // entries (the system clock when empty).
-    Records(Program& program, Dialogs& dialogs, MMControl& effects,
+    Records(const Program& program, Dialogs& dialogs, MMControl& effects,
             std::function<QDateTime()> now = {}, QObject* parent = nullptr);
 
     const HighScoreTable& table() const { return table_; }
@@ -73,7 +73,7 @@ class Records final : public QObject {
   private:
     QDateTime now() const;
 
-    Program& program_;
+    const Program& program_;
     Dialogs& dialogs_;
     CuePlayer cues_;
     std::function<QDateTime()> now_;

@@ -8,11 +8,9 @@
 
 namespace pelgor {
 
-BackgroundMusic::BackgroundMusic(Program& program, MMControl& player, Dialogs& dialogs,
+BackgroundMusic::BackgroundMusic(const Program& program, MMControl& player, Dialogs& dialogs,
                                  QObject* parent)
-    : QObject(parent), program_(program), player_(player), dialogs_(dialogs) {
-    connect(&player_, &MMControl::Done, this, &BackgroundMusic::Done);
-}
+    : QObject(parent), program_(program), player_(player), dialogs_(dialogs) {}
 
 void BackgroundMusic::open() {
     if (!soundOn(program_))

@@ -15,7 +15,7 @@ struct Program;
 class BackgroundMusic final : public QObject {
     Q_OBJECT
   public:
-    BackgroundMusic(Program& program, MMControl& player, Dialogs& dialogs,
+    BackgroundMusic(const Program& program, MMControl& player, Dialogs& dialogs,
                     QObject* parent = nullptr);
 
     // DeviceType "Sequencer", FileName = AppDir + "Pelgor.mid", Open: the tune
@@ -31,13 +31,13 @@ class BackgroundMusic final : public QObject {
     // At exit: Notify false, Stop, Close.
     void close();
 
-    // The player's completion report: the code is shown in a box whatever it is,
-    // and a completed tune (code 1) starts again from its beginning, even with
-    // sound switched off since.
+    // The music player's completion report: the code is shown in a box whatever
+    // it is, and a completed tune (code 1) starts again from its beginning, even
+    // with sound switched off since.
     void Done(int notifyCode);
 
   private:
-    Program& program_;
+    const Program& program_;
     MMControl& player_;
     Dialogs& dialogs_;
 };

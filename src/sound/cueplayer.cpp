@@ -6,28 +6,6 @@
 
 namespace pelgor {
 
-QLatin1StringView cueFile(Cue cue) {
-    switch (cue) {
-    case Cue::Ready:
-        return sounds::Ready;
-    case Cue::Set:
-        return sounds::Set;
-    case Cue::Goal:
-        return sounds::Goal;
-    case Cue::TooLate:
-        return sounds::TooLate;
-    case Cue::FalseStart:
-        return sounds::FalseStart;
-    case Cue::Ranked:
-        return sounds::Ranked;
-    case Cue::Unranked:
-        return sounds::Unranked;
-    case Cue::Splash:
-        return sounds::Splash;
-    }
-    return {};
-}
-
 CuePlayer::CuePlayer(const Program& program, MMControl& player)
     : program_(program), player_(player) {}
 

@@ -2,6 +2,8 @@
 
 #include <QLatin1StringView>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 
 namespace pelgor {
@@ -21,8 +23,17 @@ enum class Cue {
     Splash,     // the splash has turned white
 };
 
-// The cue's file name in the application folder.
-QLatin1StringView cueFile(Cue cue);
+// Each cue's file name in the application folder, in the order of Cue.
+inline constexpr std::array<QLatin1StringView, 8> CueFiles{
+    QLatin1StringView{"Pelgor1.wav"}, QLatin1StringView{"Pelgor7.wav"},
+    QLatin1StringView{"Pelgor2.wav"}, QLatin1StringView{"Pelgor5.wav"},
+    QLatin1StringView{"Pelgor6.wav"}, QLatin1StringView{"Pelgor3.wav"},
+    QLatin1StringView{"Pelgor4.wav"}, QLatin1StringView{"tamsel.wav"},
+};
+
+constexpr QLatin1StringView cueFile(Cue cue) {
+    return CueFiles[static_cast<std::size_t>(cue)];
+}
 
 // Plays cues on one player, each from its start, from the application folder.
 // Commands are only issued with sound on, except where a name says otherwise.

@@ -44,7 +44,6 @@ class SdlMMControl final : public MMControl, private AudioOutput::User {
     void setFrom(int position) override;
     void setCommand(const QString& command) override;
 
-    QString deviceType() const { return deviceType_; }
     QString fileName() const { return fileName_; }
     // Whether the next Play asks for a report.
     bool notify() const { return notify_; }

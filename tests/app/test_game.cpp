@@ -26,12 +26,13 @@ class GameTest : public testing::Test {
         program.AppDir = dir.path() + '/';
         Game::Setup setup;
         setup.splash = false;
-        setup.endProgram = [this] { log.push_back("endProgram, file " + fileState()); };
         setup.effects = &effects;
         setup.music = &music;
         setup.dialogs = &dialogs;
         setup.userDataFolder = dir.filePath("user");
         game.emplace(program, std::move(setup));
+        QObject::connect(&*game, &Game::ended,
+                         [this] { log.push_back("endProgram, file " + fileState()); });
     }
 
     QString dataPath() const { return program.AppDir + "Pelgor.dat"; }
@@ -110,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                     StartUp{"truncated-in-entry-1.dat", true, 1, 750, 0, true, true},
                     // Size 7 from the file: applied unchanged, no size item checked.
                     StartUp{"two-entries.dat", true, 0, 5250, 3, false, true},
-                    StartUp{"empty.dat", true, 1, 750, 0, true, false}),
+                    StartUp{"empty.dat", true, 1, 750, 0, true, false},
+                    // Only a first entry of exactly 9999 hides the table's items; one
+                    // of 10000 or 1E+30 shows them (the table box leaves such a time out).
+                    StartUp{"first-entry-over-empty.dat", true, 1, 750, 0, true, true},
+                    StartUp{"first-entry-huge.dat", true, 1, 750, 0, true, true}),
     [](const auto& info) {
         std::string name = info.param.fixture;
         name = name.substr(0, name.find('.'));

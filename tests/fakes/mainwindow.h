@@ -17,7 +17,11 @@ struct MainWindow {
     BackgroundMusic backgroundMusic{program, music, dialogs};
     Form1 form{program, effects, backgroundMusic};
 
-    MainWindow() { form.startupPlacement(); }
+    MainWindow() {
+        form.startupPlacement();
+        QObject::connect(&effects, &MMControl::Done, &form.race(), &RaceEngine::effectsDone);
+        QObject::connect(&music, &MMControl::Done, &backgroundMusic, &BackgroundMusic::Done);
+    }
 };
 
 } // namespace pelgor::fakes

@@ -17,6 +17,7 @@
 #include "race/track.h"
 #include "sound/audiooutput.h"
 #include "sound/backgroundmusic.h"
+#include "sound/cueplayer.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
 
@@ -125,8 +126,8 @@ class SoakTest : public testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         program.AppDir = dir.path() + u'/';
-        for (QLatin1StringView cue :
-             {sounds::Ready, sounds::Set, sounds::Goal, sounds::TooLate, sounds::FalseStart})
+        for (QLatin1StringView cue : {cueFile(Cue::Ready), cueFile(Cue::Set), cueFile(Cue::Goal),
+                                      cueFile(Cue::TooLate), cueFile(Cue::FalseStart)})
             write(cue, fakes::toneWave(CueMs, 660, 8000.0 / 32767, Rate));
         write(sounds::Music, shortMidi());
 
@@ -136,6 +137,7 @@ class SoakTest : public testing::Test {
         });
         QObject::connect(&timer2.timer(), &QTimer::timeout, [this] { race.timer2Tick(); });
         QObject::connect(&effects, &MMControl::Done, [this](int code) { race.effectsDone(code); });
+        QObject::connect(&music, &MMControl::Done, &backgroundMusic, &BackgroundMusic::Done);
         QObject::connect(&race, &RaceEngine::finished, [this] {
             EXPECT_EQ(race.state(), RaceState::Finished);
             ++highScoreChecks;

@@ -32,6 +32,7 @@ class MusicTest : public testing::Test {
 
     MusicTest() {
         QObject::connect(&effects, &MMControl::Done, [this](int c) { race.effectsDone(c); });
+        QObject::connect(&player, &MMControl::Done, &music, &BackgroundMusic::Done);
     }
     void go() {
         race.padClick(0);

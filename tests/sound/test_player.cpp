@@ -10,6 +10,7 @@
 #include "race/raceengine.h"
 #include "sound/audiooutput.h"
 #include "sound/backgroundmusic.h"
+#include "sound/cueplayer.h"
 #include "sound/mididuration.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
@@ -915,16 +916,16 @@ TEST_F(DiskOutputTest, WholeRaceNeverReachesFullScaleAndTheCuesStandOut) {
         ASSERT_TRUE(runUntil([&] { return log.count() > before; })) << name.data();
     };
 
-    cue(sounds::Ready);
-    cue(sounds::Set);
+    cue(cueFile(Cue::Ready));
+    cue(cueFile(Cue::Set));
     play(music);
     runFor(3000);
     const qint64 musicFrom = written() - 2 * Rate * 4; // the last two seconds of music alone
     const qint64 goalFrom = written();
-    cue(sounds::Goal);
+    cue(cueFile(Cue::Goal));
     const qint64 resultFrom = written();
-    cue(sounds::Ranked);
-    cue(sounds::Unranked);
+    cue(cueFile(Cue::Ranked));
+    cue(cueFile(Cue::Unranked));
     const qint64 resultTo = written();
     music.setCommand(QStringLiteral("Stop"));
     AudioOutput::close();
@@ -950,7 +951,7 @@ TEST_F(DiskOutputTest, WholeRaceNeverReachesFullScaleAndTheCuesStandOut) {
 // although the effects player was never given a device type.
 TEST_F(DiskOutputTest, GoalCueSoundsAfterSoundIsSwitchedOnDuringASilentRace) {
     const QString raw = renderTo("switched-on.raw");
-    ASSERT_TRUE(writeFile(path(sounds::Goal), sineWav(CueMs, 440)));
+    ASSERT_TRUE(writeFile(path(cueFile(Cue::Goal)), sineWav(CueMs, 440)));
     Program program;
     program.AppDir = dir->path() + u'/';
     program.options.AudioOn = false;

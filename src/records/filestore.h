@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace pelgor {
+
+// Keeping a small file that several copies of the program may share: each is
+// replaced whole, never left half-written, and saved under a lock on its folder
+// so that what another copy saved meanwhile can be taken in.
+
+// Writes `bytes` so that they replace the file at `path` only once complete, and
+// syncs the folder after the rename, so that the new file is the one a power cut
+// right afterwards leaves. On failure the old file is left as it was, `error`
+// (when given) says why and the result is false. Only a regular file is
+// replaced: a symbolic link in its place is replaced by the new file itself
+// (what it pointed to stays untouched), and anything else (a folder, a FIFO, a
+// device) is refused. The new file keeps the old one's permissions, always
+// readable and writable by its owner.
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Saves the shared file at `path`: under the folder's lock, the copies that an
+// interrupted save left behind are removed, the file on disk is read as it is
+// now (nothing when it is missing, not a regular file or larger than
+// `maxBytes`), `compose` makes the new contents from that, and replaceFile()
+// writes them. A folder that cannot be locked within a moment does not stop the
+// save.
+bool saveSharedFile(
+    const QString& path, qint64 maxBytes,
+    const std::function<QByteArray(const std::optional<QByteArray>& onDisk)>& compose,
+    QString* error = nullptr);
+
+// Removes the copies "<fileName>.XXXXXX" that a save cut short (the program was
+// killed while writing) left in `folder`: our own regular files only, and only
+// while no other copy of the program is saving there.
+void removeStaleCopies(const QString& folder, const QString& fileName);
+
+} // namespace pelgor
