@@ -1,0 +1,96 @@
+#include "records/run.h"
+
+#include "base/numbertext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelgor {
+
+bool Run::isValid() const {
+    if (metreTimes.size() != RaceMetres)
+        return false;
+    float before = 0;
+    for (float t : metreTimes) {
+        if (!std::isfinite(t) || t < before)
+            return false;
+        before = t;
+    }
+    return true;
+}
+
+namespace {
+
+// The time since GO on reaching `metre` (0 at GO).
+float timeAt(const Run& run, int metre) {
+    return metre == 0 ? 0.0f : run.metreTimes[metre - 1];
+}
+
+} // namespace
+
+RunFigures runFigures(const Run& run, const Run* best) {
+    RunFigures figures;
+    for (int k = 0; k < SplitCount; ++k) {
+        const int from = k * SplitMetres;
+        const int to = from + SplitMetres;
+        Split& split = figures.splits[k];
+        split.toMetre = to;
+        split.total = timeAt(run, to);
+        split.time = split.total - timeAt(run, from);
+        if (best) {
+            split.delta = split.total - timeAt(*best, to);
+            split.betterThanBest = split.time < timeAt(*best, to) - timeAt(*best, from);
+        }
+    }
+    figures.reaction = timeAt(run, 1);
+    for (const SpeedPoint& point : speedCurve(run)) {
+        if (point.speed > figures.topSpeed) {
+            figures.topSpeed = point.speed;
+            figures.topSpeedAt = point.metre;
+        }
+    }
+    return figures;
+}
+
+std::vector<SpeedPoint> speedCurve(const Run& run) {
+    std::vector<SpeedPoint> curve;
+    curve.reserve(RaceMetres);
+    for (int metre = 1; metre <= RaceMetres; ++metre) {
+        const int from = std::max(0, metre - SpeedWindow);
+        const float seconds = timeAt(run, metre) - timeAt(run, from);
+        // Two metres counted within one event have no time between them: the
+        // speed is taken over the window, so only a whole window at once is 0 s.
+        const float speed = seconds > 0 ? float(metre - from) / seconds : 0.0f;
+        curve.push_back({metre, speed});
+    }
+    return curve;
+}
+
+std::vector<float> bestSoFar(const std::vector<float>& results) {
+    std::vector<float> best;
+    best.reserve(results.size());
+    for (float result : results)
+        best.push_back(best.empty() ? result : std::min(best.back(), result));
+    return best;
+}
+
+QString splitTableText(const RunFigures& figures) {
+    QString text = QStringLiteral("Metres\tSplit\tTotal\tTo best\n");
+    for (const Split& split : figures.splits) {
+        QString delta;
+        if (split.delta)
+            delta = (*split.delta < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+                    timeText(std::fabs(*split.delta));
+        text += QString::number(split.toMetre - SplitMetres) + u'-' +
+                QString::number(split.toMetre) + u'\t' + timeText(split.time) + u'\t' +
+                timeText(split.total) + u'\t' + delta + u'\n';
+    }
+    return text;
+}
+
+int metresAt(const std::vector<float>& metreTimes, float elapsed) {
+    return static_cast<int>(std::upper_bound(metreTimes.begin(), metreTimes.end(), elapsed) -
+                            metreTimes.begin());
+}
+
+} // namespace pelgor
