@@ -8,6 +8,7 @@
 #include "windows/tamsel.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -29,6 +30,7 @@ void Game::load() {
     ownDialogs_.setParent(form_.get());
     help_ = new HelpViewer(form_.get());
     records_ = std::make_unique<Records>(program_, dialogs_, effects_);
+    raceRecord_ = std::make_unique<RaceRecord>(dialogs_);
     // The data file is named from AppDir, which the caller has set.
     if (!setup_.userDataFolder.isEmpty())
         records_->setUserDataFolder(setup_.userDataFolder);
@@ -38,6 +40,7 @@ void Game::load() {
     records_->makeEmptyTable();
     readDataFile();
     form_->showHighScoreItems(records_->table().entry(1).time != EmptyTime);
+    readRaceRecord();
 
     // The splash window; start-up waits until it has closed.
     if (setup_.splash) {
@@ -60,7 +63,10 @@ void Game::connectParts() {
     Records* records = records_.get();
     connect(&effects_, &MMControl::Done, &form->race(), &RaceEngine::effectsDone);
     connect(&music_, &MMControl::Done, backgroundMusic_.get(), &BackgroundMusic::Done);
+    // The run goes into the record before the result box, whose No leaves at once.
+    connect(&form->race(), &RaceEngine::finished, this, &Game::recordFinish);
     connect(&form->race(), &RaceEngine::finished, records, &Records::HighScoreCheck);
+    connect(form, &Form1::ghostSwitched, this, [this](bool on) { raceRecord_->setGhost(on); });
     connect(records, &Records::firstPlaceTaken, form, [form] { form->showHighScoreItems(true); });
     connect(records, &Records::copied, this, [](const QString& text) {
         QClipboard* clipboard = QGuiApplication::clipboard();
@@ -100,11 +106,33 @@ void Game::readDataFile() {
     form_->showOptions(read->outcome != DataFileRead::Outcome::Failed);
 }
 
+// The race's own record, beside the data file: the ghost switch, the best run
+// for the ghost and whether there is a last race to show.
+void Game::readRaceRecord() {
+    raceRecord_->load(runsFilePath());
+    const RunsFileValues& record = raceRecord_->values();
+    form_->setGhostChecked(record.ghost);
+    form_->setGhostRun(record.best ? record.best->metreTimes : std::vector<float>{});
+    form_->setLastRaceAvailable(record.last.has_value());
+}
+
+void Game::recordFinish(float time, const std::vector<float>& metreTimes) {
+    raceRecord_->addFinish(time, metreTimes, program_.options.MSSize, program_.options.direction);
+    const RunsFileValues& record = raceRecord_->values();
+    form_->setGhostRun(record.best ? record.best->metreTimes : std::vector<float>{});
+    form_->setLastRaceAvailable(record.last.has_value());
+}
+
+QString Game::runsFilePath() const {
+    return pelgor::runsFilePath(QFileInfo(records_->dataFilePath()).path() + u'/');
+}
+
 void Game::ExitProcess() {
     CuePlayer(program_, effects_).close();
     backgroundMusic_->close();
     help_->quit(helpFile());
     records_->saveDataFile(program_.options);
+    raceRecord_->save(runsFilePath());
     emit ended(true);
 }
 

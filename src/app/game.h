@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/program.h"
+#include "records/racerecord.h"
 #include "records/records.h"
 #include "sound/backgroundmusic.h"
 #include "sound/sdlmmcontrol.h"
@@ -61,6 +62,9 @@ class Game final : public QObject {
 
   private:
     void readDataFile();
+    void readRaceRecord();
+    void recordFinish(float time, const std::vector<float>& metreTimes);
+    QString runsFilePath() const;
     void connectParts();
     QString helpFile() const;
 
@@ -74,6 +78,7 @@ class Game final : public QObject {
     Dialogs& dialogs_;
     std::unique_ptr<Form1> form_;
     std::unique_ptr<Records> records_;
+    std::unique_ptr<RaceRecord> raceRecord_;
     std::unique_ptr<BackgroundMusic> backgroundMusic_;
     HelpViewer* help_ = nullptr; // owned by the main window
 };

@@ -3,6 +3,7 @@
 #include "base/program.h"
 #include "pictures/iconsizes.h"
 #include "pictures/pictures.h"
+#include "race/ghost.h"
 #include "race/playfield.h"
 #include "race/pointertap.h"
 
@@ -78,7 +79,9 @@ Form1::Form1(Program& program, MMControl& effects, BackgroundMusic& music, QWidg
     field_ = new PlayField(this);
     setCentralWidget(field_);
     label1_ = makeReadout(field_, Label1Place, QStringLiteral("0m"));
+    label1_->setAccessibleName(QStringLiteral("Distance"));
     label2_ = makeReadout(field_, Label2Place, QStringLiteral("0"));
+    label2_->setAccessibleName(QStringLiteral("Time"));
     createActions();
 
     // The race's initial values; its events come from the pad, the timers and
@@ -92,6 +95,9 @@ Form1::Form1(Program& program, MMControl& effects, BackgroundMusic& music, QWidg
     connect(pointerTap_, &PointerTap::lost, field_, [this] { field_->setMotionTapped(false); });
     connect(&timer1_.timer(), &QTimer::timeout, race_.get(), &RaceEngine::timer1Tick);
     connect(&timer2_.timer(), &QTimer::timeout, race_.get(), &RaceEngine::timer2Tick);
+    connect(race_.get(), &RaceEngine::started, this, [this] { showGhost(0); });
+    connect(race_.get(), &RaceEngine::ticked, this, &Form1::showGhost);
+    connect(race_.get(), &RaceEngine::reset, this, &Form1::hideGhost);
 
     field_->setQuadrants(pad_);
     clientHeight_ = toPixels(3015);
@@ -110,6 +116,8 @@ void Form1::createActions() {
     M_Retry = addItem(game, QStringLiteral("&Retry"), Qt::Key_F2);
     M_HighScore = addItem(game, QStringLiteral("&HighScore..."));
     M_ClipBoard = addItem(game, QStringLiteral("HighScore -> &ClipBoard"));
+    M_LastRace = addItem(game, QStringLiteral("&Last Race..."));
+    M_LastRace->setEnabled(false);
     M_Quit = addItem(game, QStringLiteral("&Quit"), Qt::Key_F9);
 
     QMenu* option = menuBar()->addMenu(QStringLiteral("&Option"));
@@ -126,6 +134,7 @@ void Form1::createActions() {
                              QStringLiteral("&Splited Ball"), QStringLiteral("&Dora")};
     for (int k = 0; k < 6; ++k)
         M_C[k] = addItem(character, names[k], {}, k == 0);
+    M_Ghost = addItem(option, QStringLiteral("&Ghost"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
     M_Contents = addItem(help, QStringLiteral("Help Index"), Qt::Key_F1);
@@ -135,7 +144,7 @@ void Form1::createActions() {
     M_About = addItem(help, QStringLiteral("&About Pelgor..."));
 
     // Every item that carries a check mark can carry one; the commands set them.
-    for (QAction* action : {M_Audio, M_Clockwise, M_Anticlockwise})
+    for (QAction* action : {M_Audio, M_Clockwise, M_Anticlockwise, M_Ghost})
         action->setCheckable(true);
     for (QAction* action : M_RS)
         action->setCheckable(true);
@@ -145,8 +154,14 @@ void Form1::createActions() {
     connect(M_Retry, &QAction::triggered, this, &Form1::retry);
     connect(M_HighScore, &QAction::triggered, this, &Form1::highScoreRequested);
     connect(M_ClipBoard, &QAction::triggered, this, &Form1::clipboardRequested);
+    connect(M_LastRace, &QAction::triggered, this, &Form1::lastRaceRequested);
     connect(M_Quit, &QAction::triggered, this, &Form1::quitRequested);
     connect(M_Audio, &QAction::triggered, this, &Form1::switchAudio);
+    connect(M_Ghost, &QAction::triggered, this, [this](bool on) {
+        if (!on)
+            hideGhost();
+        emit ghostSwitched(on);
+    });
     connect(M_Clockwise, &QAction::triggered, this, &Form1::Clockwise);
     connect(M_Anticlockwise, &QAction::triggered, this, &Form1::Anticlockwise);
     for (int n = 1; n <= 5; ++n)
@@ -196,6 +211,34 @@ void Form1::showOptions(bool applySize) {
 void Form1::showHighScoreItems(bool visible) {
     M_HighScore->setVisible(visible);
     M_ClipBoard->setVisible(visible);
+}
+
+void Form1::setGhostChecked(bool on) {
+    M_Ghost->setChecked(on);
+    if (!on)
+        hideGhost();
+}
+
+void Form1::setGhostRun(const std::vector<float>& metreTimes) {
+    ghostRun_ = metreTimes;
+}
+
+void Form1::setLastRaceAvailable(bool available) {
+    M_LastRace->setEnabled(available);
+}
+
+void Form1::showGhost(float elapsed) {
+    if (!M_Ghost->isChecked() || ghostRun_.empty()) {
+        hideGhost();
+        return;
+    }
+    const int metres = metresAt(ghostRun_, elapsed);
+    field_->setGhost(sprite(Track::runnerSprite(program_.options.CharacterNumber, metres)),
+                     Track::runnerLeft(metres));
+}
+
+void Form1::hideGhost() {
+    field_->setGhost({}, Track::Runner.left);
 }
 
 void Form1::setPadPictures(Direction direction) {
@@ -324,15 +367,20 @@ void Form1::setRunnerLeft(float twips) {
     field_->setRunnerLeft(twips);
 }
 
-void Form1::showSprite(int index) {
+const QImage& Form1::sprite(int index) {
     static const auto sprites = [] {
         std::array<QImage, pictures::SpriteCount> all;
         for (int i = 0; i < pictures::SpriteCount; ++i)
             all[i] = pictures::runner(i);
         return all;
     }();
+    static const QImage none;
+    return index >= 0 && index < pictures::SpriteCount ? sprites[index] : none;
+}
+
+void Form1::showSprite(int index) {
     if (index >= 0 && index < pictures::SpriteCount)
-        field_->setRunnerPicture(sprites[index]);
+        field_->setRunnerPicture(sprite(index));
 }
 
 } // namespace pelgor

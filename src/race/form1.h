@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -61,12 +62,19 @@ class Form1 final : public QMainWindow, private RaceView {
     // The table's two menu items, hidden while the table is empty.
     void showHighScoreItems(bool visible);
 
+    // The ghost: whether the player wants it, and the run it shows (the time
+    // each of its metres was counted; none shows no ghost).
+    void setGhostChecked(bool on);
+    void setGhostRun(const std::vector<float>& metreTimes);
+    // "Last Race..." can be chosen once a race has finished.
+    void setLastRaceAvailable(bool available);
+
     const Pad& pad() const { return pad_; }
     PlayField& field() { return *field_; }
 
     // Menu items.
-    QAction *M_Retry, *M_HighScore, *M_ClipBoard, *M_Quit;
-    QAction *M_Audio, *M_Clockwise, *M_Anticlockwise;
+    QAction *M_Retry, *M_HighScore, *M_ClipBoard, *M_LastRace, *M_Quit;
+    QAction *M_Audio, *M_Clockwise, *M_Anticlockwise, *M_Ghost;
     std::array<QAction*, 5> M_RS; // x1 .. x5
     std::array<QAction*, 6> M_C;  // the six characters
     QAction *M_Contents, *M_Help_Finder, *M_About;
@@ -82,7 +90,9 @@ class Form1 final : public QMainWindow, private RaceView {
     // Commands for the rest of the program.
     void highScoreRequested();
     void clipboardRequested();
-    void quitRequested(); // the Quit command or the window's close
+    void lastRaceRequested();
+    void ghostSwitched(bool on); // the Ghost item's new check
+    void quitRequested();        // the Quit command or the window's close
     void helpContentsRequested();
     void helpFinderRequested();
     void aboutRequested();
@@ -102,6 +112,11 @@ class Form1 final : public QMainWindow, private RaceView {
     void showSprite(int index) override;
 
     void createActions();
+    // The ghost where the ghost run had got to `elapsed` seconds after GO, or
+    // off the track when it is not wanted or there is no run to show.
+    void showGhost(float elapsed);
+    void hideGhost();
+    static const QImage& sprite(int index);
     int frameHeight() const; // title bar and borders, pixels
     void setPadPictures(Direction direction);
     void layoutPad();
@@ -118,6 +133,7 @@ class Form1 final : public QMainWindow, private RaceView {
     QLabel* label1_;
     QLabel* label2_;
     std::unique_ptr<RaceEngine> race_;
+    std::vector<float> ghostRun_;
     int clientHeight_ = 0; // pixels
     int fittedFrame_ = -1; // the frame height the last fitting used
 };

@@ -41,6 +41,14 @@ void PlayField::setRunnerLeft(float twips) {
     update();
 }
 
+void PlayField::setGhost(const QImage& sprite, float left) {
+    if (ghost_.isNull() && sprite.isNull())
+        return;
+    ghost_ = sprite;
+    ghostLeft_ = left;
+    update();
+}
+
 void PlayField::setRunnerTop(float twips) {
     runnerTop_ = twips;
     update();
@@ -119,6 +127,12 @@ void PlayField::paintEvent(QPaintEvent*) {
     drawShape(painter, Track::Strip, QColor(0xC0, 0x40, 0x00));
     drawShape(painter, Track::Start, Qt::white);
     drawShape(painter, Track::Goal, Qt::white);
+    if (!ghost_.isNull()) {
+        painter.save();
+        painter.setOpacity(0.5);
+        painter.drawImage(QPoint(toPixels(ghostLeft_), toPixels(runnerTop_)), ghost_);
+        painter.restore();
+    }
     if (runnerVisible_ && !runner_.isNull())
         painter.drawImage(QPoint(toPixels(runnerLeft_), toPixels(runnerTop_)), runner_);
 }

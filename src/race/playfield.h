@@ -42,6 +42,13 @@ class PlayField final : public QWidget {
     float runnerLeft() const { return runnerLeft_; }
     float runnerTop() const { return runnerTop_; }
 
+    // A second runner, half transparent and drawn under the runner at the
+    // runner's height, `left` twips from the window's edge; a null sprite
+    // takes it off the track.
+    void setGhost(const QImage& sprite, float left);
+    bool ghostShown() const { return !ghost_.isNull(); }
+    float ghostLeft() const { return ghostLeft_; }
+
     // The quadrant under a point of the field, or -1.
     int quadrantAt(QPoint pixel) const;
 
@@ -71,6 +78,8 @@ class PlayField final : public QWidget {
     std::array<QImage, 4> pictures_;
     std::array<QList<QImage>, 4> sharper_;
     QImage runner_;
+    QImage ghost_;
+    float ghostLeft_ = Track::Runner.left;
     bool runnerVisible_ = true;
     float runnerLeft_ = Track::Runner.left;
     float runnerTop_ = Track::Runner.top;

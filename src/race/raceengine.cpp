@@ -48,6 +48,7 @@ void RaceEngine::startClock() {
     with_.timer1.setEnabled(true);
     raceState_ = RaceState::Running;
     with_.view.setCaption(QStringLiteral("Pelgor GO!"));
+    emit started();
 }
 
 // The silent start: without sound there is no SET phase and no music. The
@@ -88,6 +89,7 @@ void RaceEngine::effectsDone(int /*notifyCode*/) {
 void RaceEngine::timer1Tick() {
     elapsedTime_ = static_cast<float>(with_.clock.seconds() - startTime_);
     with_.view.setTimeText(timeText(elapsedTime_));
+    emit ticked(elapsedTime_);
     if (elapsedTime_ > TimeLimit) {
         with_.timer1.setEnabled(false);
         with_.view.setTimeText(timeText(TimeLimit));
@@ -113,21 +115,22 @@ void RaceEngine::padMove(int quadrant) {
         if (quadrant != nextQuadrant_)
             return;
         ++meters_;
+        metreTimes_.push_back(static_cast<float>(with_.clock.seconds() - startTime_));
         if (meters_ > 99) {
             // The result is the time of the last clock tick.
             with_.timer1.setEnabled(false);
             with_.view.setDistanceText(QStringLiteral("100m"));
             with_.view.setRunnerLeft(Track::runnerLeft(100));
-            with_.view.showSprite(characterNumber() + 3);
+            with_.view.showSprite(Track::runnerSprite(characterNumber(), meters_));
             cues_.play(Cue::Goal);
             raceState_ = RaceState::Finished;
-            emit finished(elapsedTime_);
+            emit finished(elapsedTime_, metreTimes_);
             return;
         }
         with_.view.setDistanceText(numberText(meters_) + u'm');
         with_.view.setRunnerVisible(false);
         with_.view.setRunnerLeft(Track::runnerLeft(meters_));
-        with_.view.showSprite(characterNumber() + (meters_ % 2) + 1);
+        with_.view.showSprite(Track::runnerSprite(characterNumber(), meters_));
         with_.view.setRunnerVisible(true);
         curQuadrant_ = nextQuadrant_;
     }
@@ -144,11 +147,13 @@ void RaceEngine::backToStartLine() {
     curQuadrant_ = -1;
     nextQuadrant_ = -1;
     meters_ = 0;
+    metreTimes_.clear();
     with_.view.setTimeText(timeText(0));
     with_.view.setRunnerLeft(Track::Runner.left);
     with_.view.setDistanceText(QStringLiteral("0m"));
     with_.timer1.setEnabled(false);
     with_.view.showSprite(characterNumber());
+    emit reset();
 }
 
 } // namespace pelgor

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace pelgor {
 
@@ -85,12 +86,22 @@ class RaceEngine final : public QObject {
     int StartQuadrant() const { return startQuadrant_; }
     // The race's result: seconds since GO at the last clock tick.
     float ElapsedTime() const { return elapsedTime_; }
+    // The clock's time since GO at which each metre counted so far was counted,
+    // the first metre first.
+    const std::vector<float>& metreTimes() const { return metreTimes_; }
     static constexpr int TimeLimit = 60;
 
   signals:
     // The 100th metre: the race has become Finished in `time` seconds, its
-    // ElapsedTime(). Raised once per finish.
-    void finished(float time);
+    // ElapsedTime(), with the time at which each of its 100 metres was counted.
+    // Raised once per finish.
+    void finished(float time, const std::vector<float>& metreTimes);
+    // GO: the clock starts at 0.
+    void started();
+    // The clock's tick while it runs: seconds since GO.
+    void ticked(float elapsed);
+    // Back at the start line: a click on the pad or Retry.
+    void reset();
 
   private:
     // No metres, no quadrants, the clock stopped and at 0, the runner standing
@@ -108,6 +119,7 @@ class RaceEngine final : public QObject {
     int startQuadrant_ = 0;
     double startTime_ = 0;
     float elapsedTime_ = 0;
+    std::vector<float> metreTimes_;
 };
 
 } // namespace pelgor

@@ -21,6 +21,16 @@ struct Track {
         return static_cast<float>(Start.left + double(length()) * meters / 100.0);
     }
 
+    // The sprite of character `characterNumber` (4k) after `meters` of 100:
+    // the start pose at 0, the goal pose at 100, the two strides in turn between.
+    static constexpr int runnerSprite(int characterNumber, int meters) {
+        if (meters <= 0)
+            return characterNumber;
+        if (meters >= 100)
+            return characterNumber + 3;
+        return characterNumber + (meters % 2) + 1;
+    }
+
     // The runner standing on the lower edge of the field.
     static constexpr float runnerTop() { return Field.bottom() - Runner.height; }
 };

@@ -88,9 +88,4 @@ QString splitTableText(const RunFigures& figures) {
     return text;
 }
 
-int metresAt(const std::vector<float>& metreTimes, float elapsed) {
-    return static_cast<int>(std::upper_bound(metreTimes.begin(), metreTimes.end(), elapsed) -
-                            metreTimes.begin());
-}
-
 } // namespace pelgor

@@ -85,8 +85,4 @@ std::vector<float> bestSoFar(const std::vector<float>& results);
 // decimals, a difference signed. Lines end in "\n".
 QString splitTableText(const RunFigures& figures);
 
-// How far a ghost of `run` has gone `elapsed` seconds after GO: the metres it
-// had counted by then (0 to 100).
-int metresAt(const std::vector<float>& metreTimes, float elapsed);
-
 } // namespace pelgor

@@ -175,9 +175,11 @@ TEST_F(GameTest, AFailedSaveIsShownAndTheProgramStillEnds) {
 
     game->ExitProcess();
 
-    ASSERT_EQ(log.size(), 2u);
+    // One box for the data file, one for the race's record, each naming its file.
+    ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0], "box Pelgor");
-    EXPECT_TRUE(log[1].startsWith("endProgram"));
+    EXPECT_EQ(log[1], "box Pelgor");
+    EXPECT_TRUE(log[2].startsWith("endProgram"));
 }
 
 } // namespace

@@ -1,0 +1,48 @@
+#include "records/racerecord.h"
+
+#include "base/dialogs.h"
+#include "records/filestore.h"
+#include "records/highscore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace pelgor {
+
+RaceRecord::RaceRecord(Dialogs& dialogs, std::function<QDateTime()> now)
+    : dialogs_(dialogs), now_(std::move(now)) {}
+
+void RaceRecord::load(const QString& path) {
+    removeStaleCopies(QFileInfo(path).path(), RunsFileName);
+    values_ = loadRunsFile(path);
+}
+
+bool RaceRecord::save(const QString& path) {
+    QString error;
+    if (saveRunsFileMerging(path, values_, &error))
+        return true;
+    dialogs_.message(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                         QStringLiteral(" could not be saved:") + CR + error,
+                     Dialogs::Buttons::Ok, Dialogs::Icon::Critical, PelgorTitle);
+    return false;
+}
+
+void RaceRecord::addFinish(float result, const std::vector<float>& metreTimes, float padSize,
+                           Direction direction) {
+    const QDateTime moment = now_ ? now_() : QDateTime::currentDateTime();
+    const Run run{moment.toString(QStringLiteral("yyyy-MM-dd")),
+                  moment.toString(QStringLiteral("hh:mm:ss")), result, metreTimes};
+    addRun(values_, run, padSize, direction);
+}
+
+std::vector<float> RaceRecord::results() const {
+    std::vector<float> results;
+    results.reserve(values_.finishes.size());
+    for (const Finish& finish : values_.finishes)
+        results.push_back(finish.result);
+    return results;
+}
+
+} // namespace pelgor

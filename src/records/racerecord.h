@@ -1,0 +1,49 @@
+#pragma once
+
+#include "records/runsfile.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace pelgor {
+
+class Dialogs;
+
+// The race's own record as the game keeps it while it runs: read from
+// "Pelgor.runs" at start-up, a run added at each finish, saved on leaving.
+class RaceRecord {
+  public:
+    // `now` dates the runs (the system clock when empty).
+    explicit RaceRecord(Dialogs& dialogs, std::function<QDateTime()> now = {});
+
+    const RunsFileValues& values() const { return values_; }
+
+    // Reads the record at `path`: whatever is not a readable record of this
+    // program's leaves the record empty.
+    void load(const QString& path);
+
+    // Writes the record to `path`, merged with what another copy saved there; a
+    // failure is shown in an error box naming the file. Returns whether it was
+    // written.
+    bool save(const QString& path);
+
+    // A finished race: its result, the time each metre was counted, and the pad
+    // it was run on.
+    void addFinish(float result, const std::vector<float>& metreTimes, float padSize,
+                   Direction direction);
+
+    bool ghost() const { return values_.ghost; }
+    void setGhost(bool on) { values_.ghost = on; }
+
+    // The results of every recorded finish, the oldest first.
+    std::vector<float> results() const;
+
+  private:
+    Dialogs& dialogs_;
+    std::function<QDateTime()> now_;
+    RunsFileValues values_;
+};
+
+} // namespace pelgor
