@@ -105,7 +105,7 @@ About::About(QWidget* owner)
     command1_->setFocus();
     connect(command1_, &QPushButton::clicked, this, &QWidget::close);
 
-    // Load: the version.
+    // The third label: the version.
     labels_[2]->setText(versionText());
 }
 
