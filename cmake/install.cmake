@@ -32,21 +32,34 @@ set(PELGOR_INSTALL_APPDIR lib/pelgor CACHE STRING
 set(PELGOR_DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
 set(PELGOR_DIST_BINARY_DIR ${CMAKE_BINARY_DIR}/dist)
 
+# Every file and folder is installed with the mode named here, whatever the mode
+# of its source: a tree unpacked from an archive under a umask of 002 has files
+# that the group may write, and those must not be installed so. Data 0644,
+# programs, scripts and folders 0755.
+set(PELGOR_DATA_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(PELGOR_PROGRAM_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${PELGOR_PROGRAM_PERMISSIONS})
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${PELGOR_PROGRAM_PERMISSIONS})
+
 # --- The application folder --------------------------------------------------
 
-install(TARGETS pelgor RUNTIME DESTINATION ${PELGOR_INSTALL_APPDIR})
+install(TARGETS pelgor RUNTIME DESTINATION ${PELGOR_INSTALL_APPDIR}
+    PERMISSIONS ${PELGOR_PROGRAM_PERMISSIONS})
 # Every other file the build put beside the executable. A data file or a trial
 # file left by running the game from the build folder is not part of the game.
 install(DIRECTORY ${PELGOR_APP_DIR}/
     DESTINATION ${PELGOR_INSTALL_APPDIR}
-    USE_SOURCE_PERMISSIONS
+    FILE_PERMISSIONS ${PELGOR_DATA_PERMISSIONS}
+    DIRECTORY_PERMISSIONS ${PELGOR_PROGRAM_PERMISSIONS}
     PATTERN pelgor EXCLUDE
     PATTERN Pelgor.dat* EXCLUDE
     REGEX "/\\.[^/]*$" EXCLUDE)
 
 # The mark of an installed copy: the game then keeps its data file in the
 # user's data folder, even where it could write to this folder (as root).
-install(FILES ${PELGOR_DIST_DIR}/installed-copy DESTINATION ${PELGOR_INSTALL_APPDIR})
+install(FILES ${PELGOR_DIST_DIR}/installed-copy DESTINATION ${PELGOR_INSTALL_APPDIR}
+    PERMISSIONS ${PELGOR_DATA_PERMISSIONS})
 
 # --- The launcher on the PATH ------------------------------------------------
 
@@ -65,9 +78,9 @@ if(NOT package_launcher_to_appdir STREQUAL PELGOR_LAUNCHER_TO_APPDIR)
 endif()
 configure_file(${PELGOR_DIST_DIR}/pelgor.sh.in ${PELGOR_DIST_BINARY_DIR}/pelgor @ONLY)
 install(PROGRAMS ${PELGOR_DIST_BINARY_DIR}/pelgor DESTINATION ${CMAKE_INSTALL_BINDIR}
-    COMPONENT Launcher)
+    PERMISSIONS ${PELGOR_PROGRAM_PERMISSIONS} COMPONENT Launcher)
 install(PROGRAMS ${PELGOR_DIST_BINARY_DIR}/pelgor DESTINATION ${PELGOR_PACKAGE_BINDIR}
-    COMPONENT PackageLauncher EXCLUDE_FROM_ALL)
+    PERMISSIONS ${PELGOR_PROGRAM_PERMISSIONS} COMPONENT PackageLauncher EXCLUDE_FROM_ALL)
 
 # --- Manual page, copyright and changelog --------------------------------------
 
@@ -89,7 +102,8 @@ foreach(pair "${PELGOR_DIST_BINARY_DIR}/pelgor.6|pelgor.6.gz"
     list(APPEND compressed ${PELGOR_DIST_BINARY_DIR}/${name})
 endforeach()
 add_custom_target(pelgor_docs ALL DEPENDS ${compressed})
-install(FILES ${PELGOR_DIST_BINARY_DIR}/pelgor.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PELGOR_DIST_BINARY_DIR}/pelgor.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6
+    PERMISSIONS ${PELGOR_DATA_PERMISSIONS})
 
 # The copyright file in Debian's machine-readable format: its header, then the
 # licence text of LICENSE, each line indented by one space and empty lines as " .".
@@ -104,14 +118,14 @@ file(CONFIGURE OUTPUT ${PELGOR_DIST_BINARY_DIR}/copyright
     CONTENT "${copyright}${licence}\n" @ONLY)
 set(PELGOR_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/pelgor)
 install(FILES ${PELGOR_DIST_BINARY_DIR}/copyright ${PELGOR_DIST_BINARY_DIR}/changelog.gz
-    DESTINATION ${PELGOR_DOC_DIR})
+    DESTINATION ${PELGOR_DOC_DIR} PERMISSIONS ${PELGOR_DATA_PERMISSIONS})
 
 # --- Desktop entry, icons, AppStream metainfo --------------------------------
 
 configure_file(${PELGOR_DIST_DIR}/${PELGOR_DESKTOP_ID}.desktop.in
     ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.desktop @ONLY)
 install(FILES ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications PERMISSIONS ${PELGOR_DATA_PERMISSIONS})
 
 # The screenshot the metainfo shows is kept in the repository at
 # dist/screenshots/ and published under the homepage's screenshots/.
@@ -129,7 +143,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PELGOR_SCREENSH
 configure_file(${PELGOR_DIST_DIR}/${PELGOR_DESKTOP_ID}.metainfo.xml.in
     ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.metainfo.xml @ONLY)
 install(FILES ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.metainfo.xml
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo PERMISSIONS ${PELGOR_DATA_PERMISSIONS})
 
 # The icons are drawn at build time from the program's 32 x 32 icon.
 # (Cached so that the install test compares the icons with the same picture.)
@@ -147,10 +161,12 @@ endif()
 add_subdirectory(${CMAKE_SOURCE_DIR}/tools/icons ${CMAKE_BINARY_DIR}/tools/icons)
 foreach(size IN LISTS PELGOR_ICON_SIZES)
     install(FILES ${PELGOR_ICON_DIR}/${size}x${size}/apps/${PELGOR_DESKTOP_ID}.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+        PERMISSIONS ${PELGOR_DATA_PERMISSIONS})
 endforeach()
 install(FILES ${PELGOR_ICON_DIR}/scalable/apps/${PELGOR_DESKTOP_ID}.svg
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+    PERMISSIONS ${PELGOR_DATA_PERMISSIONS})
 
 # --- The Debian package --------------------------------------------------------
 

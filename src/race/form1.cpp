@@ -1,6 +1,7 @@
 #include "race/form1.h"
 
 #include "base/program.h"
+#include "pictures/fonts.h"
 #include "pictures/iconsizes.h"
 #include "pictures/pictures.h"
 #include "race/ghost.h"
@@ -21,14 +22,7 @@ namespace {
 
 // The read-outs' font; Linux has no MS Gothic, so its names map to IPAGothic.
 QFont readoutFont() {
-    static const bool substituted = [] {
-        for (const QString& family :
-             {QStringLiteral("MS Gothic"), QStringLiteral(u"ＭＳ ゴシック")})
-            QFont::insertSubstitutions(
-                family, {QStringLiteral("IPAGothic"), QStringLiteral("IPAexGothic")});
-        return true;
-    }();
-    Q_UNUSED(substituted);
+    substituteFonts();
     QFont font(QStringLiteral(u"ＭＳ ゴシック"));
     font.setPointSize(12);
     font.setBold(true);

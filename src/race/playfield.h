@@ -36,7 +36,6 @@ class PlayField final : public QWidget {
     void setRunnerPicture(const QImage& sprite);
     const QImage& runnerPicture() const { return runner_; }
     void setRunnerVisible(bool visible);
-    bool runnerVisible() const { return runnerVisible_; }
     void setRunnerLeft(float twips);
     void setRunnerTop(float twips);
     float runnerLeft() const { return runnerLeft_; }

@@ -7,11 +7,12 @@ namespace pelgor {
 // The field, the track strip with its start and goal markers, and the runner
 // on it, in twips: the one place the track's geometry is written down.
 struct Track {
-    static constexpr TwipRect Field{120, 120, 9255, 615}; // Shape1
-    static constexpr TwipRect Strip{120, 720, 9255, 255}; // Shape2
-    static constexpr TwipRect Start{720, 720, 135, 135};  // Shape3(0)
-    static constexpr TwipRect Goal{8760, 720, 135, 135};  // Shape3(1)
-    static constexpr TwipRect Runner{240, 240, 480, 480}; // I_Runner as designed
+    static constexpr TwipRect Field{120, 120, 9255, 615};
+    static constexpr TwipRect Strip{120, 720, 9255, 255};
+    static constexpr TwipRect Start{720, 720, 135, 135};
+    static constexpr TwipRect Goal{8760, 720, 135, 135};
+    // The runner's picture: its size, and its place before the first race.
+    static constexpr TwipRect Runner{240, 240, 480, 480};
 
     // From the start marker's right edge to the goal marker's left edge.
     static constexpr float length() { return Goal.left - Start.left - Start.width; }

@@ -2,6 +2,7 @@
 
 #include "base/numbertext.h"
 #include "base/twips.h"
+#include "pictures/fonts.h"
 #include "pictures/iconsizes.h"
 #include "pictures/pictures.h"
 
@@ -13,21 +14,6 @@
 namespace pelgor {
 
 namespace {
-
-// Linux has none of the window's fonts; their names map to fonts that do exist.
-void substituteFonts() {
-    static const bool done = [] {
-        QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans")});
-        QFont::insertSubstitutions(QStringLiteral("System"), {QStringLiteral("Liberation Sans"),
-                                                              QStringLiteral("DejaVu Sans")});
-        for (const QString& family :
-             {QStringLiteral("MS PGothic"), QStringLiteral(u"ＭＳ Ｐゴシック")})
-            QFont::insertSubstitutions(family,
-                                       {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-        return true;
-    }();
-    Q_UNUSED(done);
-}
 
 QRect pixels(int left, int top, int width, int height) {
     return QRect(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
@@ -105,7 +91,7 @@ About::About(QWidget* owner)
     command1_->setFocus();
     connect(command1_, &QPushButton::clicked, this, &QWidget::close);
 
-    // Load: the version.
+    // The third label: the version.
     labels_[2]->setText(versionText());
 }
 

@@ -28,7 +28,7 @@ class About final : public QDialog {
     // Shows the window modally over `owner` and returns once it has closed.
     static void run(QWidget* owner);
 
-    // Controls.
+    // The four labels (series, name, version, credits) and the Ok button.
     QLabel& Label1(int index) { return *labels_.at(index); }
     QPushButton& Command1() { return *command1_; }
 

@@ -1,10 +1,10 @@
 #include "windows/helpviewer.h"
 
 #include "base/dialogs.h"
+#include "windows/helpbrowser.h"
+#include "windows/helpfolders.h"
 #include "windows/messageboxes.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,22 +25,15 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace pelgor {
 
 namespace {
-
-const QString HelpScheme = QStringLiteral("qthelp");
 
 // The window's size where the screen has room for it.
 constexpr QSize UsualSize(780, 540);
@@ -51,63 +44,14 @@ constexpr QMargins FrameAllowance(8, 32, 8, 8);
 // them keeps a stray file from ever reaching the database layer.
 const QByteArray CollectionMagic("SQLite format 3\0", 16);
 
-// The search index's folders: "pelgor-help-<process id>-XXXXXX" in the
-// temporary folder, so that one left by a copy that was killed can be told
-// from one a running copy uses.
-const QString HelpFolderPrefix = QStringLiteral("pelgor-help-");
-
-QString helpFolderTemplate() {
-    return QDir::tempPath() + u'/' + HelpFolderPrefix +
-           QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
-}
-
-QString notFoundPage(const QUrl& url) {
-    return QStringLiteral("<html><body><h1>%1</h1><p>%2</p></body></html>")
-        .arg(HelpViewer::tr("Page not found"),
-             HelpViewer::tr("The help file has no page \"%1\".")
-                 .arg(url.toString(QUrl::RemoveFragment).toHtmlEscaped()));
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------
-// HelpBrowser
-
-HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent) {
-    setOpenLinks(true);
-    // qthelp:// addresses count as "external" to QTextBrowser; they are ours.
-    setOpenExternalLinks(false);
-}
-
-QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
-    const QUrl url = name.isRelative() ? source().resolved(name) : name;
-    if (url.scheme() != HelpScheme)
-        return QTextBrowser::loadResource(type, name);
-    const QByteArray data =
-        engine_ ? engine_->fileData(url.adjusted(QUrl::RemoveFragment)) : QByteArray();
-    if (data.isEmpty() && type == QTextDocument::HtmlResource)
-        return notFoundPage(url);
-    return data;
-}
-
-void HelpBrowser::doSetSource(const QUrl& url, QTextDocument::ResourceType type) {
-    const QString scheme = url.scheme();
-    if (scheme == u"http" || scheme == u"https" || scheme == u"mailto") {
-        QDesktopServices::openUrl(url);
-        return;
-    }
-    QTextBrowser::doSetSource(url, type);
-}
-
-// ---------------------------------------------------------------------------
-// HelpViewer
 
 // Everything that belongs to one open help file. The widgets come from the
 // engines but live in the window's panels; they go before the engines.
 struct HelpViewer::Session {
     // The search works on a copy of the collection (naming the same compressed
-    // help) with its index beside it, both in a private temporary folder.
-    QTemporaryDir workDir{helpFolderTemplate()};
+    // help) with its index beside it, both in the file's search folder.
+    HelpSearchFolder workDir;
     QHelpEngine* engine = nullptr; // the help file itself, read-only
     QHelpEngineCore* searchCore = nullptr;
     // The result widget deletes its search engine when it goes, hence the guard.
@@ -136,30 +80,8 @@ struct HelpViewer::Session {
     }
 };
 
-void HelpViewer::removeStaleFolders() {
-    const QDir temp(QDir::tempPath());
-    const QStringList names =
-        temp.entryList({HelpFolderPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        const QStringList parts = name.mid(HelpFolderPrefix.size()).split(u'-');
-        bool isNumber = false;
-        const qint64 pid = parts.size() == 2 ? parts[0].toLongLong(&isNumber) : 0;
-        if (!isNumber || pid <= 0 || pid == QCoreApplication::applicationPid())
-            continue;
-        // Only our own folders, and only those whose copy has ended.
-        const QString path = temp.filePath(name);
-        struct stat status {};
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 ||
-            !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
-            continue;
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue;
-        QDir(path).removeRecursively();
-    }
-}
-
 HelpViewer::HelpViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
-    removeStaleFolders();
+    removeStaleHelpFolders();
     setObjectName(QStringLiteral("helpViewer"));
     setWindowTitle(tr("Pelgor Help"));
 

@@ -2,16 +2,12 @@
 
 #include <QList>
 #include <QString>
-#include <QTextBrowser>
 #include <QUrl>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QHelpEngine;
-class QHelpEngineCore;
-class QHelpSearchEngine;
 class QHelpSearchResult;
 class QLabel;
 class QLineEdit;
@@ -21,39 +17,23 @@ class QVBoxLayout;
 
 namespace pelgor {
 
-// The page view of the help window: a text browser that reads its pages, style
-// sheets and pictures from the help engine (qthelp:// addresses).
-class HelpBrowser : public QTextBrowser {
-    Q_OBJECT
-  public:
-    explicit HelpBrowser(QWidget* parent = nullptr);
-
-    // The engine the pages come from; null shows nothing.
-    void setHelpEngine(QHelpEngineCore* engine) { engine_ = engine; }
-
-    QVariant loadResource(int type, const QUrl& name) override;
-
-  protected:
-    void doSetSource(const QUrl& url, QTextDocument::ResourceType type) override;
-
-  private:
-    QHelpEngineCore* engine_ = nullptr;
-};
+class HelpBrowser;
 
 // The program's help window (F1 and Shift+F1). It shows a help collection file
 // (Qt Help, made by the build as "Pelgor.hlp" in the application folder) with
 // its contents, its keyword index and a full-text search beside the page view.
 //
-// The help file is only ever read. The search index is built in a private
-// temporary folder, never beside the help file, whose folder may be read-only;
-// it goes when the file is let go of (quit(), or the window's end).
+// The help file is only ever read. The search index is built in the file's
+// search folder (windows/helpfolders.h), which goes when the file is let go of
+// (quit(), or the window's end). The pages show in a HelpBrowser.
 class HelpViewer : public QWidget {
     Q_OBJECT
   public:
     enum class Panel { Contents, Index, Search };
 
     // A top-level window owned by `owner` (the main window); it stays hidden
-    // until contents() or finder() opens it.
+    // until contents() or finder() opens it. Making it removes the search
+    // folders that killed copies of the program left behind.
     explicit HelpViewer(QWidget* owner);
     ~HelpViewer() override;
 
@@ -65,11 +45,6 @@ class HelpViewer : public QWidget {
     bool finder(const QString& helpFile);
     // Closes the window and lets go of the file, if it is open for `helpFile`.
     void quit(const QString& helpFile);
-
-    // Removes the search index folders that copies of the program which ended
-    // without closing their help (killed) left in the temporary folder. Run
-    // when a viewer is made.
-    static void removeStaleFolders();
 
     // What the window shows now.
     QString helpFile() const { return helpFile_; }

@@ -80,8 +80,6 @@ Tamsel::Tamsel(Program& program, MMControl& player, QWidget* parent)
 Tamsel::~Tamsel() = default;
 
 void Tamsel::load() {
-    logoWidth_ = splash::LogoWidth;
-    logoHeight_ = splash::LogoHeight;
     fadeStep_ = 0;
     zoomDiv_ = splash::FirstZoomDiv;
     timer1_.start();

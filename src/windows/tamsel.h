@@ -58,15 +58,13 @@ class Tamsel final : public QWidget {
     // Start-up: one splash, shown and waited for.
     static void run(Program& program, MMControl& player);
 
-    // Controls.
+    // The logo and the three timers that run the splash.
     QLabel& Logo() { return *logo_; }
     QTimer& Timer1() { return timer1_; } // 100 ms, the colour ramp
     QTimer& Timer2() { return timer2_; } // 100 ms, the logo zoom
     QTimer& Timer3() { return timer3_; } // 1000 ms, the hold
 
-    // Window variables.
-    double LogoWidth() const { return logoWidth_; }
-    double LogoHeight() const { return logoHeight_; }
+    // How far the ramp and the zoom have come.
     int FadeStep() const { return fadeStep_; }
     int ZoomDiv() const { return zoomDiv_; }
 
@@ -98,8 +96,6 @@ class Tamsel final : public QWidget {
     CuePlayer cues_;
     QLabel* logo_;
     QTimer timer1_, timer2_, timer3_;
-    double logoWidth_ = 0;
-    double logoHeight_ = 0;
     int fadeStep_ = 0;
     int zoomDiv_ = 0;
     bool pressed_ = false;

@@ -3,7 +3,8 @@
 # control file names the package, its section and every package the game needs at
 # run time (each once), which holds the installed tree under /usr with the
 # launcher in /usr/games, and which lintian passes without an error or a warning.
-# Packing it again after the build's files were touched gives the same bytes.
+# Packing it again after the build's files were touched and made group-writable
+# gives the same bytes.
 #
 # With PELGOR_TEST_DEB_INSTALL=1, and only as root, the package is then installed
 # with apt-get (without recommended packages), the installed game is started from
@@ -27,9 +28,14 @@ pack() {
 pack first
 
 # --- The same bytes again -----------------------------------------------------
-# Every file the package takes from the build gets a new time; the package's
-# times come from the last commit, so they must not show.
-find "$BUILD/app" "$BUILD/dist" "$BUILD/tools/icons/hicolor" -type f -exec touch {} +
+# Every file the package takes from the build gets a new time and is made
+# group-writable (as a build from a source tree unpacked under a umask of 002
+# makes it); the package's times come from the last commit and its modes from
+# the install, so neither must show. The files' modes are put back afterwards.
+PACKED=("$BUILD/app" "$BUILD/dist" "$BUILD/tools/icons/hicolor")
+find "${PACKED[@]}" -type f -printf '%m %p\n' >"$WORK/modes"
+CLEANUPS+=("while read -r mode path; do chmod \"\$mode\" \"\$path\"; done <'$WORK/modes'")
+find "${PACKED[@]}" -type f -exec touch {} + -exec chmod g+w {} +
 pack second
 cmp "$DEB" "$WORK/second/$NAME" >&2 || fail "a second package of the same build differs"
 echo "packed twice, the same bytes: $(sha256sum <"$DEB" | cut -c1-16)"

@@ -1,75 +1,26 @@
-#include "windows/helpviewer.h"
+#include "helpfixture.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHelpContentModel>
-#include <QHelpEngine>
-#include <QHelpIndexModel>
 #include <QHelpLink>
-#include <QHelpSearchEngine>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <ostream>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#ifndef PELGOR_HELP_FILE
-#error "PELGOR_HELP_FILE must name the help collection made by the build"
-#endif
-
-// Readable values in failure messages.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 using namespace pelgor;
+using namespace pelgor::helptest;
 
 namespace {
-
-const QString HelpFile = QStringLiteral(PELGOR_HELP_FILE);
-
-// Runs the event loop until `done` holds. The engines read the help in their
-// own threads; the deadline only keeps a broken build from hanging the run.
-bool waitUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(std::chrono::minutes(2));
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-struct Topic {
-    QString title;
-    QUrl url;
-};
-
-void collectTopics(QHelpContentModel* model, const QModelIndex& parent, QList<Topic>& topics) {
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        if (QHelpContentItem* item = model->contentItemAt(index))
-            topics.append({item->title(), item->url()});
-        collectTopics(model, index, topics);
-    }
-}
 
 QByteArray md5Of(const QString& path) {
     QFile file(path);
@@ -87,50 +38,6 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
-
-class HelpViewerTest : public testing::Test {
-  protected:
-    QWidget owner;
-    HelpViewer viewer{&owner};
-    QStringList errors;
-    int searches = 0;
-
-    HelpViewerTest() {
-        QObject::connect(&viewer, &HelpViewer::error,
-                         [this](const QString& text) { errors.append(text); });
-        QObject::connect(&viewer, &HelpViewer::searchFinished, [this](int) { ++searches; });
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(QFileInfo(HelpFile).isFile()) << "the build makes " << HelpFile.toStdString();
-    }
-
-    QList<Topic> topics() {
-        QList<Topic> all;
-        if (viewer.engine())
-            collectTopics(viewer.engine()->contentModel(), {}, all);
-        return all;
-    }
-
-    QStringList keywords() {
-        return viewer.engine() ? viewer.engine()->indexModel()->stringList() : QStringList();
-    }
-
-    // Runs a full-text search and gives the pages (file names) it found.
-    QStringList searchPages(const QString& words) {
-        const int before = searches;
-        viewer.search(words);
-        if (!waitUntil([&] { return searches > before; }))
-            return {QStringLiteral("<no answer>")};
-        QStringList pages;
-        for (const QHelpSearchResult& result : viewer.searchResults())
-            pages.append(result.url().fileName());
-        pages.sort();
-        return pages;
-    }
-
-    QString pageText() { return viewer.browser()->toPlainText(); }
-};
 
 // ---------------------------------------------------------------------------
 // Opening the help
@@ -217,37 +124,6 @@ TEST_F(HelpViewerTest, EveryTopicOpensItsPage) {
     // A page the help does not have says so instead of showing nothing.
     viewer.showPage(QUrl(QStringLiteral("qthelp://org.tamsel.pelgor/help/nowhere.html")));
     EXPECT_TRUE(pageText().contains(QStringLiteral("Page not found")));
-}
-
-TEST_F(HelpViewerTest, PagesShowTheirPicturesAndStyleSheet) {
-    ASSERT_TRUE(viewer.contents(HelpFile));
-    viewer.showPage(viewer.homePage().resolved(QUrl(QStringLiteral("pad.html"))));
-    ASSERT_EQ(viewer.currentPage().fileName(), QStringLiteral("pad.html"));
-
-    QStringList pictures;
-    for (QTextBlock block = viewer.browser()->document()->begin(); block.isValid();
-         block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isImageFormat())
-                pictures.append(format.toImageFormat().name());
-        }
-    }
-    ASSERT_FALSE(pictures.isEmpty());
-    for (const QString& name : pictures) {
-        SCOPED_TRACE(name.toStdString());
-        const QVariant data =
-            viewer.browser()->loadResource(QTextDocument::ImageResource, QUrl(name));
-        const QImage picture = QImage::fromData(data.toByteArray());
-        EXPECT_FALSE(picture.isNull());
-    }
-
-    // The style sheet comes from the help file too: headings take its green.
-    QTextBlock heading = viewer.browser()->document()->begin();
-    while (heading.isValid() && heading.blockFormat().headingLevel() != 1)
-        heading = heading.next();
-    ASSERT_TRUE(heading.isValid());
-    EXPECT_EQ(heading.charFormat().foreground().color(), QColor(QStringLiteral("#2e7d32")));
 }
 
 // ---------------------------------------------------------------------------
@@ -464,56 +340,6 @@ TEST_F(HelpViewerTest, ASpecialFileInPlaceOfTheHelpFileIsRefused) {
         EXPECT_TRUE(errors[0].contains(QDir::toNativeSeparators(file)));
         EXPECT_FALSE(viewer.isVisible());
     }
-}
-
-// The search index folders of copies that were killed with their help open go
-// when the next copy starts; those of running copies stay.
-TEST(HelpViewerFolders, ThoseOfEndedCopiesAreRemoved) {
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const QByteArray savedTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
-
-    // A process id that is surely free: a child that has ended and been reaped.
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
-    ASSERT_GT(ended, 0);
-    ::waitpid(ended, nullptr, 0);
-
-    const QString mine = QStringLiteral("pelgor-help-%1-aaaaaa").arg(::getpid());
-    const QString endedCopy = QStringLiteral("pelgor-help-%1-bbbbbb").arg(ended);
-    const QString otherNames[] = {QStringLiteral("pelgor-help-cccccc"),
-                                  QStringLiteral("pelgor-help-x-dddddd")};
-    for (const QString& name : {mine, endedCopy, otherNames[0], otherNames[1]})
-        ASSERT_TRUE(QDir(temp.path()).mkpath(name + "/index"));
-
-    {
-        QWidget owner;
-        HelpViewer viewer(&owner); // a new viewer cleans up
-        ASSERT_TRUE(viewer.contents(HelpFile));
-        // Its own index folder carries its process id.
-        QStringList live = QDir(temp.path()).entryList({"pelgor-help-*"}, QDir::Dirs);
-        live.sort();
-        QStringList expected{mine, otherNames[0], otherNames[1]};
-        const QString own = QStringLiteral("pelgor-help-%1-").arg(::getpid());
-        EXPECT_EQ(live.filter(own).size(), 2) << live.join(' ').toStdString();
-        for (const QString& name : live.filter(own))
-            expected.append(name);
-        expected.removeDuplicates();
-        expected.sort();
-        EXPECT_EQ(live, expected);
-        viewer.quit(HelpFile);
-    }
-    QStringList after = QDir(temp.path()).entryList({"pelgor-help-*"}, QDir::Dirs);
-    after.sort();
-    QStringList expected{mine, otherNames[0], otherNames[1]};
-    expected.sort();
-    EXPECT_EQ(after, expected) << "the viewer's own folder stays after quit, or another went";
-
-    qputenv("TMPDIR", savedTemp);
-    if (savedTemp.isEmpty())
-        qunsetenv("TMPDIR");
 }
 
 } // namespace

@@ -208,8 +208,8 @@ TEST_F(TamselTest, LoadsBlackWithTheRampRunning) {
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(window->windowIcon().isNull());
     EXPECT_EQ(window->backColour(), QColor(Qt::black));
-    EXPECT_EQ(window->LogoWidth(), 4800);
-    EXPECT_EQ(window->LogoHeight(), 2070);
+    // The logo is laid out at its designed 4800 x 2070 twips, 15 twips a pixel.
+    EXPECT_EQ(window->Logo().size(), QSize(4800 / 15, 2070 / 15));
     EXPECT_EQ(window->FadeStep(), 0);
     EXPECT_EQ(window->ZoomDiv(), 10);
     EXPECT_FALSE(window->Logo().isVisible());

@@ -1,0 +1,50 @@
+#include "windows/helpfolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelgor {
+
+namespace {
+
+const QString HelpFolderPrefix = QStringLiteral("pelgor-help-");
+
+QString helpFolderTemplate() {
+    return QDir::tempPath() + u'/' + HelpFolderPrefix +
+           QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
+}
+
+} // namespace
+
+HelpSearchFolder::HelpSearchFolder() : dir_(helpFolderTemplate()) {}
+
+void removeStaleHelpFolders() {
+    const QDir temp(QDir::tempPath());
+    const QStringList names =
+        temp.entryList({HelpFolderPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QStringList parts = name.mid(HelpFolderPrefix.size()).split(u'-');
+        bool isNumber = false;
+        const qint64 pid = parts.size() == 2 ? parts[0].toLongLong(&isNumber) : 0;
+        if (!isNumber || pid <= 0 || pid == QCoreApplication::applicationPid())
+            continue;
+        // Only our own folders, and only those whose copy has ended.
+        const QString path = temp.filePath(name);
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 ||
+            !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        QDir(path).removeRecursively();
+    }
+}
+
+} // namespace pelgor
