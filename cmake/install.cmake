@@ -4,7 +4,7 @@
 #
 #   <prefix>/lib/pelgor/           the application folder: the executable and every
 #                                  file it reads beside itself (all of build/app/,
-#                                  never a Pelgor.dat a run left there), and the
+#                                  never a Pelgor.dat or Pelgor.runs a run left there), and the
 #                                  file `installed-copy` that marks it as installed
 #   <prefix>/bin/pelgor            launcher script, runs ../lib/pelgor/pelgor
 #   <prefix>/share/applications/org.tamsel.pelgor.desktop
@@ -54,6 +54,7 @@ install(DIRECTORY ${PELGOR_APP_DIR}/
     DIRECTORY_PERMISSIONS ${PELGOR_PROGRAM_PERMISSIONS}
     PATTERN pelgor EXCLUDE
     PATTERN Pelgor.dat* EXCLUDE
+    PATTERN Pelgor.runs* EXCLUDE
     REGEX "/\\.[^/]*$" EXCLUDE)
 
 # The mark of an installed copy: the game then keeps its data file in the

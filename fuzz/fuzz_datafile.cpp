@@ -8,10 +8,14 @@
 //    settle after one round, as writing keeps 7 significant digits; a text
 //    holding a double quote comes back cut short at it, as the file format
 //    has no way to write one).
+// The same bytes are read as the race's record too: every run read is valid,
+// at most MaxFinishes finishes are kept, and writing what was read and reading
+// it again gives the same record.
 // Built for libFuzzer by bench/fuzz.sh, and with a replay main() as a test over
 // the committed corpus.
 
 #include "records/datafileformat.h"
+#include "records/runsfile.h"
 
 #include <QByteArray>
 
@@ -54,10 +58,20 @@ DataFileValues valuesOf(const DataFileRead& read) {
     return values;
 }
 
+void checkRunsFile(const QByteArray& bytes) {
+    const pelgor::RunsFileValues read = pelgor::readRunsFile(bytes);
+    check(!read.best || read.best->isValid(), "an invalid best run was read");
+    check(!read.last || read.last->isValid(), "an invalid last run was read");
+    check(read.finishes.size() <= size_t(pelgor::MaxFinishes), "too many finishes were kept");
+    check(pelgor::readRunsFile(pelgor::writeRunsFile(read)) == read,
+          "a record did not read back as it was written");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    checkRunsFile(bytes);
     const DataFileRead read = pelgor::readDataFile(bytes);
 
     const std::vector<bool> set = presence(read);

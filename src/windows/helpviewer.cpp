@@ -3,7 +3,6 @@
 #include "base/dialogs.h"
 #include "windows/helpbrowser.h"
 #include "windows/helpfolders.h"
-#include "windows/messageboxes.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +17,6 @@
 #include <QHelpSearchResultWidget>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaMethod>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
@@ -324,12 +322,7 @@ bool HelpViewer::open(const QString& helpFile) {
 }
 
 bool HelpViewer::fail(const QString& text) {
-    if (isSignalConnected(QMetaMethod::fromSignal(&HelpViewer::error))) {
-        emit error(text);
-    } else {
-        MessageBoxes boxes(parentWidget());
-        boxes.message(text, Dialogs::Buttons::Ok, Dialogs::Icon::Critical, windowTitle());
-    }
+    emit error(text);
     return false;
 }
 

@@ -72,8 +72,7 @@ class HelpViewer : public QWidget {
     void searchReady();
     void searchFinished(int pages);
     // A message for the player about a help file that cannot be shown; lines
-    // are broken with the program's line break (CR). With nothing connected, a
-    // message box over the owner shows it.
+    // are broken with the program's line break (CR).
     void error(const QString& text);
 
   private:

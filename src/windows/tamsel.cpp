@@ -50,7 +50,7 @@ QRect logoPixels(int zoomDiv, QSize window) {
 
 } // namespace splash
 
-Tamsel::Tamsel(Program& program, MMControl& player, QWidget* parent)
+Tamsel::Tamsel(const Program& program, MMControl& player, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), program_(program),
       cues_(program, player) {
     setWindowTitle(QStringLiteral("Tamsel"));
@@ -99,7 +99,7 @@ void Tamsel::exec() {
     loop.exec(QEventLoop::DialogExec);
 }
 
-void Tamsel::run(Program& program, MMControl& player) {
+void Tamsel::run(const Program& program, MMControl& player) {
     Tamsel window(program, player);
     window.exec();
 }

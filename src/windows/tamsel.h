@@ -50,13 +50,13 @@ class Tamsel final : public QWidget {
     Q_OBJECT
   public:
     // The player is owned by the caller and outlives the window.
-    Tamsel(Program& program, MMControl& player, QWidget* parent = nullptr);
+    Tamsel(const Program& program, MMControl& player, QWidget* parent = nullptr);
     ~Tamsel() override;
 
     // Shows the splash over the whole screen and waits, modally, until it has closed.
     void exec();
     // Start-up: one splash, shown and waited for.
-    static void run(Program& program, MMControl& player);
+    static void run(const Program& program, MMControl& player);
 
     // The logo and the three timers that run the splash.
     QLabel& Logo() { return *logo_; }
@@ -92,7 +92,7 @@ class Tamsel final : public QWidget {
     void setBackColour(unsigned bgr);
     void placeLogo(int zoomDiv);
 
-    Program& program_;
+    const Program& program_;
     CuePlayer cues_;
     QLabel* logo_;
     QTimer timer1_, timer2_, timer3_;

@@ -24,6 +24,12 @@ class GameTest : public testing::Test {
   protected:
     GameTest() {
         program.AppDir = dir.path() + '/';
+        makeGame();
+    }
+
+    // A new game on the same folders, as at a new start of the program.
+    void makeGame() {
+        game.reset();
         Game::Setup setup;
         setup.splash = false;
         setup.effects = &effects;
@@ -163,6 +169,37 @@ TEST_F(GameTest, DecliningTheResultBoxLeaves) {
         race.padMove(entry % 4);
 
     EXPECT_EQ(log, (Log{"box Goal !", "endProgram, file new"}));
+}
+
+// A finished race goes into the race's record before the result box, so that
+// leaving from the box keeps it; the next start-up shows the ghost switch and
+// offers the last race.
+TEST_F(GameTest, TheRaceRecordOutlivesTheProgram) {
+    game->load();
+    Form1& form = game->form();
+    EXPECT_FALSE(form.M_LastRace->isEnabled());
+    EXPECT_FALSE(form.M_Ghost->isChecked());
+    program.options.AudioOn = false;
+    form.M_Ghost->trigger();
+    dialogs.answers = {Dialogs::Answer::No};
+    RaceEngine& race = form.race();
+    race.padClick(0);
+    race.timer2Tick();
+    for (int entry = 0; entry <= 100; ++entry)
+        race.padMove(entry % 4);
+    ASSERT_EQ(log.back(), "endProgram, file new");
+
+    QFile runs(program.AppDir + "Pelgor.runs");
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    const QByteArray text = runs.readAll();
+    EXPECT_TRUE(text.startsWith("Pelgor runs 1\nghost on\nbest "));
+    EXPECT_TRUE(text.contains("\nlast "));
+    EXPECT_EQ(text.count("\nfinish "), 1);
+
+    makeGame();
+    game->load();
+    EXPECT_TRUE(game->form().M_Ghost->isChecked());
+    EXPECT_TRUE(game->form().M_LastRace->isEnabled());
 }
 
 TEST_F(GameTest, AFailedSaveIsShownAndTheProgramStillEnds) {

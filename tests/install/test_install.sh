@@ -10,11 +10,14 @@ source "$(dirname "$0")/lib.sh"
 APP_BUILD="$BUILD/app"
 ID=org.tamsel.pelgor
 
-# A data file left in the build's application folder must not be installed.
-if [ ! -e "$APP_BUILD/Pelgor.dat" ]; then
-    printf 'left by a run\r\n' >"$APP_BUILD/Pelgor.dat"
-    CLEANUPS+=("rm -f '$APP_BUILD/Pelgor.dat'")
-fi
+# A data file or a race record left in the build's application folder must not
+# be installed.
+for left in Pelgor.dat Pelgor.runs; do
+    if [ ! -e "$APP_BUILD/$left" ]; then
+        printf 'left by a run\r\n' >"$APP_BUILD/$left"
+        CLEANUPS+=("rm -f '$APP_BUILD/$left'")
+    fi
+done
 
 install_to_prefix
 APP="$PREFIX/lib/pelgor"
@@ -28,10 +31,11 @@ for name in pelgor Pelgor1.wav Pelgor2.wav Pelgor3.wav Pelgor4.wav Pelgor5.wav P
     [ -s "$APP/$name" ] || fail "lib/pelgor/$name is missing or empty"
 done
 [ ! -e "$APP/Pelgor.dat" ] || fail "a data file was installed"
+[ ! -e "$APP/Pelgor.runs" ] || fail "a race record was installed"
 [ -s "$APP/installed-copy" ] || fail "the application folder is not marked as installed"
 [ ! -e "$APP_BUILD/installed-copy" ] || fail "the build's application folder is marked as installed"
 # Every file of the build's application folder, and nothing else but the mark.
-(cd "$APP_BUILD" && find . -type f ! -name 'Pelgor.dat*' ! -name '.*' | sort) >"$WORK/built"
+(cd "$APP_BUILD" && find . -type f ! -name 'Pelgor.dat*' ! -name 'Pelgor.runs*' ! -name '.*' | sort) >"$WORK/built"
 (cd "$APP" && find . -type f ! -name installed-copy | sort) >"$WORK/installed"
 diff "$WORK/built" "$WORK/installed" >&2 || fail "the installed application folder differs from build/app"
 for name in $(cat "$WORK/installed"); do

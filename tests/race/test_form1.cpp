@@ -2,6 +2,7 @@
 #include "fakes/fakeplayer.h"
 #include "fakes/mainwindow.h"
 #include "fakes/windowicon.h"
+#include "pictures/pictures.h"
 #include "race/form1.h"
 #include "race/playfield.h"
 #include "sound/backgroundmusic.h"
@@ -159,6 +160,94 @@ TEST_F(Form1Test, MenuBarHasEveryItemWithItsShortcutAndInitialCheck) {
         menus << menu->text();
     EXPECT_EQ(menus, (QStringList{"&Game", "&Option", "&?"}));
     EXPECT_EQ(form.windowTitle(), "Pelgor with Lumo!");
+}
+
+// The record's items join the designed ones: Last Race after the clipboard item,
+// disabled until a race has finished; Ghost last in the Option menu, unchecked.
+TEST_F(Form1Test, RecordItemsFollowTheDesignedOnes) {
+    const QList<QAction*> gameItems = form.menuBar()->actions()[0]->menu()->actions();
+    const QList<QAction*> optionItems = form.menuBar()->actions()[1]->menu()->actions();
+    EXPECT_EQ(gameItems, (QList<QAction*>{form.M_Retry, form.M_HighScore, form.M_ClipBoard,
+                                          form.M_LastRace, form.M_Quit}));
+    EXPECT_EQ(optionItems.back(), form.M_Ghost);
+    EXPECT_EQ(form.M_LastRace->text(), "&Last Race...");
+    EXPECT_FALSE(form.M_LastRace->isEnabled());
+    EXPECT_EQ(form.M_Ghost->text(), "&Ghost");
+    EXPECT_TRUE(form.M_Ghost->isCheckable());
+    EXPECT_FALSE(form.M_Ghost->isChecked());
+
+    form.setLastRaceAvailable(true);
+    EXPECT_TRUE(form.M_LastRace->isEnabled());
+    std::vector<bool> switched;
+    QObject::connect(&form, &Form1::ghostSwitched, [&](bool on) { switched.push_back(on); });
+    form.M_Ghost->trigger();
+    form.M_Ghost->trigger();
+    EXPECT_EQ(switched, (std::vector<bool>{true, false}));
+}
+
+// A ghost of a run whose metre k was counted at k / 10 s.
+std::vector<float> tenthsRun() {
+    std::vector<float> times;
+    for (int k = 1; k <= 100; ++k)
+        times.push_back(float(k) / 10);
+    return times;
+}
+
+TEST_F(Form1Test, TheGhostRunsTheBestRunAtTheRacesClockOnlyWhenWanted) {
+    PlayField& field = form.field();
+    RaceEngine& race = form.race();
+    program.options.AudioOn = false;
+    form.setCharacter(8);
+    form.setGhostRun(tenthsRun());
+
+    // Unchecked: the window looks as it always has.
+    race.padClick(0);
+    race.timer2Tick();
+    emit race.ticked(2.55f);
+    EXPECT_FALSE(field.ghostShown());
+
+    form.setGhostChecked(true);
+    const struct {
+        float elapsed;
+        int metres;
+        int sprite;
+    } rows[] = {{0, 0, 8}, {0.05f, 0, 8}, {2.55f, 25, 10}, {5.0f, 50, 9}, {12.0f, 100, 11}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.elapsed);
+        emit race.ticked(row.elapsed);
+        ASSERT_TRUE(field.ghostShown());
+        EXPECT_FLOAT_EQ(field.ghostLeft(), Track::runnerLeft(row.metres));
+    }
+    // Drawn half transparent: where only the ghost stands (at 50 m, away from
+    // the runner at the start), the field shows through it by half.
+    emit race.ticked(5.0f);
+    const QImage shot = field.grab().toImage();
+    const QPoint ghostAt(toPixels(Track::runnerLeft(50)) + 16, toPixels(Track::runnerTop()) + 16);
+    const QColor fieldColour(0x00, 0xFF, 0x00);
+    const QColor ghostPixel = shot.pixelColor(ghostAt);
+    const QColor spritePixel = pictures::runner(9).pixelColor(16, 16);
+    ASSERT_NE(spritePixel, fieldColour) << "pick a point of the figure, not its ground";
+    const auto half = [](int a, int b) { return (a + b) / 2; };
+    EXPECT_NEAR(ghostPixel.red(), half(spritePixel.red(), fieldColour.red()), 2);
+    EXPECT_NEAR(ghostPixel.green(), half(spritePixel.green(), fieldColour.green()), 2);
+    EXPECT_NEAR(ghostPixel.blue(), half(spritePixel.blue(), fieldColour.blue()), 2);
+
+    race.Retry();
+    EXPECT_FALSE(field.ghostShown()) << "gone after Retry";
+    race.padClick(0);
+    race.timer2Tick();
+    EXPECT_TRUE(field.ghostShown()) << "back at GO";
+    race.padClick(0); // a click in a running race does nothing
+    EXPECT_TRUE(field.ghostShown());
+    form.M_Ghost->trigger(); // unchecked mid-race
+    EXPECT_FALSE(field.ghostShown());
+    emit race.ticked(3.0f);
+    EXPECT_FALSE(field.ghostShown());
+
+    form.setGhostChecked(true);
+    form.setGhostRun({});
+    emit race.ticked(3.0f);
+    EXPECT_FALSE(field.ghostShown()) << "no best run, no ghost";
 }
 
 TEST_F(Form1Test, PointerOverTheFieldMapsToTheQuadrantUnderIt) {

@@ -252,6 +252,64 @@ TEST_F(RaceTest, HundredthEntryFinishesWithTheLastTickTime) {
     EXPECT_FLOAT_EQ(view.runnerLeft, 240);
 }
 
+// The finish reports the designed result, the last tick's time, and beside it
+// the clock's time since GO at which each metre was counted; a race that ends
+// without a finish reports nothing, and the next race starts a new list.
+TEST_F(RaceTest, FinishCarriesItsResultAndTheTimeOfEveryMetre) {
+    std::vector<std::pair<float, std::vector<float>>> finishes;
+    QObject::connect(&race, &RaceEngine::finished,
+                     [&](float time, const std::vector<float>& metres) {
+                         finishes.emplace_back(time, metres);
+                     });
+
+    // A false start and a Retry mid-race leave nothing.
+    race.padClick(0);
+    race.padMove(1);
+    startWithSound(0);
+    race.padMove(0);
+    clock.now += 1;
+    circle(0, 5);
+    EXPECT_EQ(race.metreTimes().size(), 5u);
+    race.Retry();
+    EXPECT_TRUE(race.metreTimes().empty());
+
+    clock.now = 5000;
+    startWithSound(0); // GO at 5000
+    race.padMove(0);   // anchors, counts nothing
+    std::vector<float> expected;
+    for (int metre = 1; metre <= 100; ++metre) {
+        clock.now = 5000 + 0.125 * metre + 0.5;
+        if (metre % 7 == 0)
+            race.timer1Tick();
+        race.padMove(metre % 4);
+        expected.push_back(float(clock.now - 5000));
+    }
+    ASSERT_EQ(finishes.size(), 1u);
+    EXPECT_FLOAT_EQ(finishes[0].first, race.ElapsedTime());
+    EXPECT_FLOAT_EQ(finishes[0].first, 0.125f * 98 + 0.5f); // the last tick, at metre 98
+    EXPECT_EQ(finishes[0].second, expected);
+    EXPECT_EQ(race.metreTimes(), expected);
+
+    race.padClick(1);
+    EXPECT_TRUE(race.metreTimes().empty());
+}
+
+// The window's ghost follows the clock: GO, each tick, and the way back to the
+// start line are reported.
+TEST_F(RaceTest, ReportsGoEachTickAndTheReset) {
+    QStringList reports;
+    QObject::connect(&race, &RaceEngine::started, [&] { reports << "GO"; });
+    QObject::connect(&race, &RaceEngine::ticked,
+                     [&](float elapsed) { reports << QString::number(elapsed); });
+    QObject::connect(&race, &RaceEngine::reset, [&] { reports << "reset"; });
+    clock.now = 10;
+    startWithSound(0);
+    tick(10.5);
+    tick(11.25);
+    race.Retry();
+    EXPECT_EQ(reports, (QStringList{"reset", "GO", "0.5", "1.25", "reset"}));
+}
+
 TEST_F(RaceTest, TimeLimitStopsTheClockButTheRaceRunsOn) {
     startWithSound(0);
     const double go = clock.now;

@@ -1,6 +1,7 @@
 #include "records/datafile.h"
 
 #include "datafile_fixtures.h"
+#include "specialfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,43 +163,6 @@ TEST(DataFileLoading, ReadsAFileOrSaysThereIsNone) {
 
 // ---------------------------------------------------------------------------
 // Special files in place of Pelgor.dat
-
-// What may stand where the data file should be, made in `dir` at `path`.
-// `other` is a regular file beside it that the test watches.
-struct SpecialFile {
-    const char* name;
-    std::function<bool(const QString& path, const QString& other)> make;
-    bool readable;    // loading yields the other file's values
-    bool replaceable; // saving succeeds and leaves a regular file at the path
-};
-
-bool makeFifo(const QString& path, const QString&) {
-    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
-}
-bool linkTo(const QString& path, const QString& target) {
-    return QFile::link(target, path);
-}
-// 1 GiB, sparse: takes no room on the disk.
-bool makeOversized(const QString& path, const QString&) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(goldenBytes) == goldenBytes.size() &&
-           file.resize(qint64(1) << 30);
-}
-bool makeUnreadable(const QString& path, const QString&) {
-    return writeAll(path, goldenBytes) && ::chmod(QFile::encodeName(path).constData(), 0) == 0;
-}
-
-const SpecialFile specialFiles[] = {
-    {"Fifo", makeFifo, false, false},
-    {"LinkToAnotherFile", linkTo, true, true},
-    {"LinkToZeroDevice", [](const QString& p, const QString&) { return linkTo(p, "/dev/zero"); },
-     false, true},
-    {"LinkToNullDevice", [](const QString& p, const QString&) { return linkTo(p, "/dev/null"); },
-     false, true},
-    {"Folder", [](const QString& p, const QString&) { return QDir().mkpath(p); }, false, false},
-    {"OversizedFile", makeOversized, false, true},
-    {"UnreadableFile", makeUnreadable, false, true},
-};
 
 class DataFileSpecial : public testing::TestWithParam<SpecialFile> {
   protected:

@@ -1,0 +1,50 @@
+#pragma once
+
+// What may stand where the program reads or writes one of its files, for the
+// tests of each file's store.
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <functional>
+#include <sys/stat.h>
+
+namespace pelgor::fixtures {
+
+// What may stand where a file of the program should be, made at `path`.
+// `other` is a regular file beside it, holding a valid file, that the test watches.
+struct SpecialFile {
+    const char* name;
+    std::function<bool(const QString& path, const QString& other)> make;
+    bool readable;    // loading yields the other file's values
+    bool replaceable; // saving succeeds and leaves a regular file at the path
+};
+
+inline bool makeFifo(const QString& path, const QString&) {
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+inline bool linkTo(const QString& path, const QString& target) {
+    return QFile::link(target, path);
+}
+// 1 GiB, sparse: takes no room on the disk.
+inline bool makeOversized(const QString& path, const QString& other) {
+    return QFile::copy(other, path) && QFile(path).resize(qint64(1) << 30);
+}
+inline bool makeUnreadable(const QString& path, const QString& other) {
+    return QFile::copy(other, path) && ::chmod(QFile::encodeName(path).constData(), 0) == 0;
+}
+
+inline const SpecialFile specialFiles[] = {
+    {"Fifo", makeFifo, false, false},
+    {"LinkToAnotherFile", linkTo, true, true},
+    {"LinkToZeroDevice", [](const QString& p, const QString&) { return linkTo(p, "/dev/zero"); },
+     false, true},
+    {"LinkToNullDevice", [](const QString& p, const QString&) { return linkTo(p, "/dev/null"); },
+     false, true},
+    {"Folder", [](const QString& p, const QString&) { return QDir().mkpath(p); }, false, false},
+    {"OversizedFile", makeOversized, false, true},
+    {"UnreadableFile", makeUnreadable, false, true},
+};
+
+} // namespace pelgor::fixtures
