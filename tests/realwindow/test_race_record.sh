@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The race's own record in a real window: with Ghost checked, a slow race after
+# a fast one shows two figures on the track, and with it unchecked only one;
+# quitting and starting again keeps the best run and the ghost switch.
+source "$(dirname "$0")/lib.sh"
+
+# Silent, clockwise, size 1, the first character, an empty table; no record.
+write_data_file "#TRUE#" 1 0 "#FALSE#"
+rm -f "$APP/Pelgor.runs"
+
+path() { # from, count, pause between entries
+    local from=$1 count=$2 pause=$3 args=() i
+    for ((i = 1; i <= count; i++)); do
+        args+=(mousemove $(centre $(((from + i) % 4))) sleep "$pause")
+    done
+    xdotool "${args[@]}"
+}
+
+# The figures on the field in a screenshot: runs of columns, along the rows
+# where the runner stands, that are not all the field's green. The runner
+# stands at 240 twips from the field's top at 120 and is 480 twips tall; its
+# ground line (the bottom row) is left out.
+figures() {
+    local x y
+    read -r x y <<<"$(at 135 280)"
+    convert "$WORK/$1.png" -crop "$((9225 / 15))x$((420 / 15))+$x+$y" +repage \
+        -fill black +opaque '#00FF00' -fill white -opaque '#00FF00' \
+        -scale "$((9225 / 15))x1!" -threshold 99.9% txt:- |
+        awk -F'[,:]' 'NR > 1 { dark = $0 !~ /#FFFFFF/; if (dark && !before) runs++; before = dark }
+                      END { print runs + 0 }'
+}
+
+switch_ghost() {
+    press_in "$WIN" alt+o
+    sleep 0.3
+    xdotool key g
+    sleep 0.3
+}
+
+start_display
+start_game
+skip_splash
+locate_field
+grep -q . "$APP/Pelgor.runs" 2>/dev/null && fail "a record exists before any race"
+
+# A fast race, answered Yes, then the table box closed.
+switch_ghost
+xdotool mousemove $(centre 0) click 1
+wait_caption "Pelgor GO!" 5
+path 0 101 0.002
+press_in "$(find_window "Goal !")" alt+y
+press_in "$(find_window "High Score")" Return
+sleep 0.3
+
+# A slow race: a third of the way on, the ghost of the fast run is at the goal.
+xdotool mousemove $(centre 0) click 1
+wait_caption "Pelgor GO!" 5
+path 0 31 0.06
+sleep 0.2
+shot ghost
+[ "$(figures ghost)" = 2 ] || fail "with Ghost checked, $(figures ghost) figures on the track, expected 2"
+
+switch_ghost
+sleep 0.2
+shot noghost
+[ "$(figures noghost)" = 1 ] || fail "with Ghost unchecked, $(figures noghost) figures on the track, expected 1"
+echo "ghost OK"
+
+# Retry takes the ghost off; checked again, it comes back only at the next GO.
+switch_ghost
+press_in "$WIN" F2
+sleep 0.3
+shot retried
+[ "$(figures retried)" = 1 ] || fail "after Retry, $(figures retried) figures on the track, expected 1"
+
+# Quit and start again: the best run and the switch are kept.
+press_in "$WIN" F9
+for _ in $(seq 100); do
+    kill -0 "$GAME_PID" 2>/dev/null || break
+    sleep 0.05
+done
+kill -0 "$GAME_PID" 2>/dev/null && fail "the game did not end after Quit"
+GAME_PID=
+head -2 "$APP/Pelgor.runs" | tr '\n' '|' | grep -qx 'Pelgor runs 1|ghost on|' ||
+    fail "the record does not begin as expected: $(head -c 300 "$APP/Pelgor.runs")"
+[ "$(grep -c '^finish ' "$APP/Pelgor.runs")" = 1 ] || fail "not one finish in the record"
+
+start_game
+skip_splash
+locate_field
+xdotool mousemove $(centre 0) click 1
+wait_caption "Pelgor GO!" 5
+path 0 21 0.06
+sleep 0.2
+shot restarted
+[ "$(figures restarted)" = 2 ] ||
+    fail "after a restart, $(figures restarted) figures on the track, expected the runner and the ghost"
+echo "record kept OK"
