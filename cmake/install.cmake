@@ -128,19 +128,37 @@ configure_file(${PELGOR_DIST_DIR}/${PELGOR_DESKTOP_ID}.desktop.in
 install(FILES ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications PERMISSIONS ${PELGOR_DATA_PERMISSIONS})
 
-# The screenshot the metainfo shows is kept in the repository at
-# dist/screenshots/ and published under the homepage's screenshots/.
-set(PELGOR_SCREENSHOT ${PELGOR_DIST_DIR}/screenshots/race.png)
-set(PELGOR_SCREENSHOT_URL ${PELGOR_HOMEPAGE}screenshots/race.png)
+# The screenshots the metainfo shows are kept in the repository at
+# dist/screenshots/ and published under the homepage's screenshots/: the first
+# is the default. Each is a file name and its caption.
+set(PELGOR_SCREENSHOTS
+    "race.png|The runner on the track and the pad at the lower left"
+    "ghost.png|A race against the ghost of the best run")
 set(PELGOR_BUGTRACKER ${PELGOR_HOMEPAGE}bugs/)
 set(PELGOR_HELP_URL ${PELGOR_HOMEPAGE}help/)
-# A PNG's width and height: two big-endian 32-bit numbers at byte 16.
-file(READ ${PELGOR_SCREENSHOT} png_size OFFSET 16 LIMIT 8 HEX)
-string(SUBSTRING "${png_size}" 0 8 hex_width)
-string(SUBSTRING "${png_size}" 8 8 hex_height)
-math(EXPR PELGOR_SCREENSHOT_WIDTH "0x${hex_width}")
-math(EXPR PELGOR_SCREENSHOT_HEIGHT "0x${hex_height}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PELGOR_SCREENSHOT})
+set(PELGOR_SCREENSHOTS_XML "")
+set(screenshot_type " type=\"default\"")
+foreach(entry IN LISTS PELGOR_SCREENSHOTS)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 name)
+    list(GET entry 1 caption)
+    set(picture ${PELGOR_DIST_DIR}/screenshots/${name})
+    # A PNG's width and height: two big-endian 32-bit numbers at byte 16.
+    file(READ ${picture} png_size OFFSET 16 LIMIT 8 HEX)
+    string(SUBSTRING "${png_size}" 0 8 hex_width)
+    string(SUBSTRING "${png_size}" 8 8 hex_height)
+    math(EXPR width "0x${hex_width}")
+    math(EXPR height "0x${hex_height}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${picture})
+    string(APPEND PELGOR_SCREENSHOTS_XML
+        "    <screenshot${screenshot_type}>\n"
+        "      <caption>${caption}</caption>\n"
+        "      <image type=\"source\" width=\"${width}\" height=\"${height}\">"
+        "${PELGOR_HOMEPAGE}screenshots/${name}</image>\n"
+        "    </screenshot>\n")
+    set(screenshot_type "")
+endforeach()
+string(REGEX REPLACE "\n$" "" PELGOR_SCREENSHOTS_XML "${PELGOR_SCREENSHOTS_XML}")
 configure_file(${PELGOR_DIST_DIR}/${PELGOR_DESKTOP_ID}.metainfo.xml.in
     ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.metainfo.xml @ONLY)
 install(FILES ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.metainfo.xml
