@@ -165,15 +165,18 @@ for type in bugtracker help; do
     link=$(sed -n "s:.*<url type=\"$type\">\\(.*\\)</url>.*:\\1:p" "$META")
     case "$link" in https://?*) ;; *) fail "the metainfo has no $type link: '$link'" ;; esac
 done
-# The screenshot is the one kept in the repository, published under the homepage.
-image=$(grep -o '<image [^>]*>[^<]*</image>' "$META")
-screenshot=$(sed 's:.*>\(.*\)</image>:\1:' <<<"$image")
-case "$screenshot" in "$homepage"?*) ;; *) fail "the screenshot $screenshot is not under $homepage" ;; esac
-committed="$(dirname "$0")/../../dist/${screenshot#"$homepage"}"
-[ -f "$committed" ] || fail "the screenshot $screenshot is not in the repository at $committed"
-[ "$(identify -format '%m width="%w" height="%h"' "$committed")" = \
-    "PNG $(grep -o 'width="[0-9]*" height="[0-9]*"' <<<"$image")" ] ||
-    fail "the metainfo's screenshot size is not that of $committed: $image"
+# Each screenshot is one kept in the repository, published under the homepage,
+# with its size; the first is the default.
+grep -q '<screenshot type="default">' "$META" || fail "the metainfo has no default screenshot"
+while read -r image; do
+    screenshot=$(sed 's:.*>\(.*\)</image>:\1:' <<<"$image")
+    case "$screenshot" in "$homepage"?*) ;; *) fail "the screenshot $screenshot is not under $homepage" ;; esac
+    committed="$(dirname "$0")/../../dist/${screenshot#"$homepage"}"
+    [ -f "$committed" ] || fail "the screenshot $screenshot is not in the repository at $committed"
+    [ "$(identify -format '%m width="%w" height="%h"' "$committed")" = \
+        "PNG $(grep -o 'width="[0-9]*" height="[0-9]*"' <<<"$image")" ] ||
+        fail "the metainfo's screenshot size is not that of $committed: $image"
+done < <(grep -o '<image [^>]*>[^<]*</image>' "$META")
 
 # --- Manual page, copyright, changelog ------------------------------------------
 MAN="$PREFIX/share/man/man6/pelgor.6.gz"
