@@ -4,6 +4,7 @@
 #include "pictures/fonts.h"
 #include "pictures/iconsizes.h"
 #include "pictures/pictures.h"
+#include "race/fieldaccessible.h"
 #include "race/ghost.h"
 #include "race/playfield.h"
 #include "race/pointertap.h"
@@ -29,8 +30,10 @@ QFont readoutFont() {
     return font;
 }
 
-QLabel* makeReadout(QWidget* parent, const TwipRect& place, const QString& text) {
-    auto* label = new QLabel(text, parent);
+QLabel* makeReadout(QWidget* parent, const TwipRect& place, const char* name, const QString& text) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setText(text);
     label->setGeometry(toPixels(place));
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     label->setFont(readoutFont());
@@ -70,12 +73,11 @@ Form1::Form1(Program& program, MMControl& effects, BackgroundMusic& music, QWidg
     setWindowTitle(QStringLiteral("Pelgor with Lumo!"));
     setWindowIcon(iconAtEverySize(pictures::icon()));
 
+    installFieldAccessibility();
     field_ = new PlayField(this);
     setCentralWidget(field_);
-    label1_ = makeReadout(field_, Label1Place, QStringLiteral("0m"));
-    label1_->setAccessibleName(QStringLiteral("Distance"));
-    label2_ = makeReadout(field_, Label2Place, QStringLiteral("0"));
-    label2_->setAccessibleName(QStringLiteral("Time"));
+    label1_ = makeReadout(field_, Label1Place, DistanceReadoutName, QStringLiteral("0m"));
+    label2_ = makeReadout(field_, Label2Place, TimeReadoutName, QStringLiteral("0"));
     createActions();
 
     // The race's initial values; its events come from the pad, the timers and

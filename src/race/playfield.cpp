@@ -160,6 +160,7 @@ void PlayField::pointerMoved(QPoint pixel) {
     if (padInputBlocked())
         return;
     const int quadrant = quadrantAt(pixel);
+    pointerQuadrant_ = quadrant;
     if (quadrant >= 0)
         emit padMoved(quadrant);
 }

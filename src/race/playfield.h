@@ -50,6 +50,10 @@ class PlayField final : public QWidget {
 
     // The quadrant under a point of the field, or -1.
     int quadrantAt(QPoint pixel) const;
+    // Where quadrant `index` is drawn, in pixels of the field.
+    QRect quadrantRect(int index) const { return quadrants_[index]; }
+    // The quadrant the pointer last moved over, or -1.
+    int pointerQuadrant() const { return pointerQuadrant_; }
 
     // Pointer motion from the window's own X connection. While it comes from
     // there, Qt's copy of the motion is not used, and a press on the field
@@ -83,6 +87,7 @@ class PlayField final : public QWidget {
     float runnerLeft_ = Track::Runner.left;
     float runnerTop_ = Track::Runner.top;
     int pressed_ = -1;
+    int pointerQuadrant_ = -1;
     bool motionTapped_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "race/playfield.h"
 #include "sound/backgroundmusic.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -248,6 +249,45 @@ TEST_F(Form1Test, TheGhostRunsTheBestRunAtTheRacesClockOnlyWhenWanted) {
     form.setGhostRun({});
     emit race.ticked(3.0f);
     EXPECT_FALSE(field.ghostShown()) << "no best run, no ghost";
+}
+
+// A screen reader finds the read-outs by name with their texts as they change,
+// and the pad's four quadrants with their place and whether the pointer is there.
+TEST_F(Form1Test, ReadOutsAndQuadrantsAreAccessible) {
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(&form.field());
+    ASSERT_NE(field, nullptr);
+    QStringList names;
+    QStringList values;
+    QStringList descriptions;
+    for (int i = 0; i < field->childCount(); ++i) {
+        QAccessibleInterface* child = field->child(i);
+        ASSERT_NE(child, nullptr) << i;
+        EXPECT_EQ(field->indexOfChild(child), i);
+        names << child->text(QAccessible::Name);
+        descriptions << child->text(QAccessible::Description);
+    }
+    EXPECT_EQ(names, (QStringList{"Distance", "Time", "Pad quadrant 1", "Pad quadrant 2",
+                                  "Pad quadrant 3", "Pad quadrant 4"}));
+    EXPECT_EQ(descriptions.mid(2),
+              (QStringList{"upper left", "upper right", "lower right", "lower left"}));
+
+    program.options.AudioOn = false;
+    form.race().padClick(0);
+    form.race().timer2Tick();
+    const QRect quadrant2 = form.field().quadrantRect(2);
+    form.field().pointerMoved(quadrant2.center());
+    form.field().pointerMoved(form.field().quadrantRect(3).center());
+    for (int i = 0; i < 4; ++i)
+        values << field->child(2 + i)->text(QAccessible::Value);
+    EXPECT_EQ(values, (QStringList{"", "", "", "pointer here"}));
+    EXPECT_EQ(field->child(2 + 2)->rect(),
+              QRect(form.field().mapToGlobal(quadrant2.topLeft()), quadrant2.size()));
+    // The read-outs' texts are their values: the pointer's moves anchored the
+    // count at quadrant 2 and ran a metre into 3; two more follow.
+    form.race().padMove(0);
+    form.race().padMove(1);
+    EXPECT_EQ(field->child(0)->text(QAccessible::Value), " 3m");
+    EXPECT_EQ(field->child(1)->text(QAccessible::Value), "0.000");
 }
 
 TEST_F(Form1Test, PointerOverTheFieldMapsToTheQuadrantUnderIt) {
