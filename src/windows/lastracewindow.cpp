@@ -65,6 +65,22 @@ QLineSeries* speedSeries(const Run& run, const QString& name, const QColor& colo
     return series;
 }
 
+// The smallest of 1, 2, 5, 10, 20, 50, ... that divides `span` into at most
+// `most` steps.
+double niceStep(double span, int most) {
+    for (double decade = 1;; decade *= 10)
+        for (double step : {1.0, 2.0, 5.0})
+            if (span / (step * decade) <= most)
+                return step * decade;
+}
+
+// Ticks and labels at the whole multiples of `step` within the axis' range.
+void tickEvery(QValueAxis* axis, double step) {
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+}
+
 // A whole number of `step` at or above `value`.
 double roundedUp(double value, double step) {
     return std::ceil(value / step) * step;
@@ -144,9 +160,10 @@ QWidget* LastRace::makeSpeedChart(const LastRaceData& data) {
     // The same metres in every window, whatever the runs; the speeds up to the
     // fastest of both runs.
     speedX_ = axis(QStringLiteral("Metres"), 0, RaceMetres, QStringLiteral("%d"));
-    speedX_->setTickCount(RaceMetres / SplitMetres + 1);
-    speedY_ = axis(QStringLiteral("m/s"), 0, std::max(SpeedAxisMinimumTop, roundedUp(fastest, 5)),
-                   QStringLiteral("%d"));
+    tickEvery(speedX_, SplitMetres);
+    const double top = std::max(SpeedAxisMinimumTop, roundedUp(fastest, 5));
+    speedY_ = axis(QStringLiteral("m/s"), 0, top, QStringLiteral("%d"));
+    tickEvery(speedY_, niceStep(top, 7));
     chart->addAxis(speedX_, Qt::AlignBottom);
     chart->addAxis(speedY_, Qt::AlignLeft);
     for (QAbstractSeries* series : chart->series()) {
@@ -181,11 +198,13 @@ QWidget* LastRace::makeProgressChart(const LastRaceData& data) {
     }
     chart->addSeries(bestSoFar_);
     chart->addSeries(finishes_);
-    const double races = std::max<double>(2, data.results.size());
-    raceX_ = axis(QStringLiteral("Race"), 1, races, QStringLiteral("%d"));
-    raceX_->setTickCount(int(std::min<double>(races, 6)));
-    secondsY_ = axis(QStringLiteral("Seconds"), 0, std::max(10.0, roundedUp(slowest, 5)),
-                     QStringLiteral("%d"));
+    // Half a race of room either side keeps the first and the last point whole.
+    const double races = std::max<double>(1, data.results.size());
+    raceX_ = axis(QStringLiteral("Race"), 0.5, races + 0.5, QStringLiteral("%d"));
+    tickEvery(raceX_, niceStep(races, 10));
+    const double slowestTop = std::max(10.0, roundedUp(slowest, 5));
+    secondsY_ = axis(QStringLiteral("Seconds"), 0, slowestTop, QStringLiteral("%d"));
+    tickEvery(secondsY_, niceStep(slowestTop, 8));
     chart->addAxis(raceX_, Qt::AlignBottom);
     chart->addAxis(secondsY_, Qt::AlignLeft);
     for (QAbstractSeries* series : chart->series()) {

@@ -161,8 +161,8 @@ TEST_F(LastRaceTest, ProgressWithTheBestSoFar) {
     EXPECT_EQ(window.finishes().points(), finishes);
     EXPECT_EQ(window.bestSoFar().points(), best);
     EXPECT_EQ(window.bestSoFar().name(), "Best so far");
-    EXPECT_EQ(window.raceAxis().min(), 1);
-    EXPECT_EQ(window.raceAxis().max(), 4);
+    EXPECT_LT(window.raceAxis().min(), 1);
+    EXPECT_GT(window.raceAxis().max(), 4);
     EXPECT_EQ(window.secondsAxis().min(), 0);
     EXPECT_GE(window.secondsAxis().max(), 30.5);
 }
