@@ -178,7 +178,7 @@ string(CONFIGURE [[
         execute_process(
             COMMAND "@CMAKE_STRIP@" --remove-section=.comment --remove-section=.note
                     --strip-unneeded "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@PELGOR_INSTALL_APPDIR@/pelgor"
-                    "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@PELGOR_INSTALL_APPDIR@/libpelgor_lastrace.so"
+                    "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@PELGOR_INSTALL_APPDIR@/modules/libpelgor_lastrace.so"
             COMMAND_ERROR_IS_FATAL ANY)
     endif()
 ]] strip_as_debian @ONLY)

@@ -18,9 +18,11 @@ struct LastRaceData {
     std::vector<float> results; // every recorded finish's result, oldest first
 };
 
-// The window lives in a module of its own beside the executable, so that the
-// game neither links nor loads Qt Charts until the window is first opened.
-inline constexpr char LastRaceModuleFile[] = "libpelgor_lastrace.so";
+// The window lives in a module of its own in the application folder, so that the
+// game neither links nor loads Qt Charts until the window is first opened. It
+// sits in a folder of its own there: a shared object directly in an installed
+// folder under /usr/lib would have the Debian package run ldconfig.
+inline constexpr char LastRaceModuleFile[] = "modules/libpelgor_lastrace.so";
 // Its entry point: shows the window modally over `owner` until the player
 // closes it. It refuses (returns false) data of another interface version or
 // without a valid last run.

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -62,7 +64,9 @@ TEST(LastRaceLoader, AMissingModuleIsAnError) {
 TEST(LastRaceLoader, AFileThatIsNoModuleIsAnError) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    QFile file(folder.filePath(QLatin1String(LastRaceModuleFile)));
+    const QString path = folder.filePath(QLatin1String(LastRaceModuleFile));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a shared object\n");
     file.close();
