@@ -35,31 +35,37 @@ constexpr int WindowHeight = 680;
 const QColor LastColour(0x1c, 0x71, 0xd8);
 const QColor BestColour(0xe6, 0x61, 0x00);
 
-// A chart in a view of its own, antialiased, with the given accessible name.
-QChartView* chartView(QChart* chart, const QString& name, QWidget* parent) {
+// The chart with its axes, every series on them, in a view of its own,
+// antialiased, with the given accessible name and description.
+QChartView* chartView(QChart* chart, QValueAxis* x, QValueAxis* y, const QString& name,
+                      const QString& description, QWidget* parent) {
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries* series : chart->series()) {
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setBackgroundRoundness(0);
     chart->legend()->setAlignment(Qt::AlignTop);
     auto* view = new QChartView(chart, parent);
     view->setRenderHint(QPainter::Antialiasing);
     view->setAccessibleName(name);
+    view->setAccessibleDescription(description);
     return view;
 }
 
-QValueAxis* axis(const QString& title, double min, double max, const QString& format) {
-    auto* axis = new QValueAxis;
-    axis->setTitleText(title);
-    axis->setRange(min, max);
-    axis->setLabelFormat(format);
-    return axis;
+// The pen of a chart's lines.
+QPen linePen(const QColor& colour) {
+    QPen pen(colour);
+    pen.setWidthF(2);
+    return pen;
 }
 
 QLineSeries* speedSeries(const Run& run, const QString& name, const QColor& colour) {
     auto* series = new QLineSeries;
     series->setName(name);
-    QPen pen(colour);
-    pen.setWidthF(2);
-    series->setPen(pen);
+    series->setPen(linePen(colour));
     for (const SpeedPoint& point : speedCurve(run))
         series->append(point.metre, point.speed);
     return series;
@@ -74,11 +80,17 @@ double niceStep(double span, int most) {
                 return step * decade;
 }
 
-// Ticks and labels at the whole multiples of `step` within the axis' range.
-void tickEvery(QValueAxis* axis, double step) {
+// An axis from `min` to `max`, with whole-number labels at the multiples of
+// `step` within it.
+QValueAxis* axis(const QString& title, double min, double max, double step) {
+    auto* axis = new QValueAxis;
+    axis->setTitleText(title);
+    axis->setRange(min, max);
+    axis->setLabelFormat(QStringLiteral("%d"));
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
     axis->setTickInterval(step);
+    return axis;
 }
 
 // A whole number of `step` at or above `value`.
@@ -86,6 +98,7 @@ double roundedUp(double value, double step) {
     return std::ceil(value / step) * step;
 }
 
+// A run's heading: "Last run 13.337 s  (2026-12-13 20:41:07)".
 QString runText(const char* label, const Run& run) {
     return QStringLiteral("%1 %2 s  (%3 %4)")
         .arg(QLatin1String(label), timeText(run.result), run.date, run.timeOfDay);
@@ -159,20 +172,12 @@ QWidget* LastRace::makeSpeedChart(const LastRaceData& data) {
     }
     // The same metres in every window, whatever the runs; the speeds up to the
     // fastest of both runs.
-    speedX_ = axis(QStringLiteral("Metres"), 0, RaceMetres, QStringLiteral("%d"));
-    tickEvery(speedX_, SplitMetres);
+    speedX_ = axis(QStringLiteral("Metres"), 0, RaceMetres, SplitMetres);
     const double top = std::max(SpeedAxisMinimumTop, roundedUp(fastest, 5));
-    speedY_ = axis(QStringLiteral("m/s"), 0, top, QStringLiteral("%d"));
-    tickEvery(speedY_, niceStep(top, 7));
-    chart->addAxis(speedX_, Qt::AlignBottom);
-    chart->addAxis(speedY_, Qt::AlignLeft);
-    for (QAbstractSeries* series : chart->series()) {
-        series->attachAxis(speedX_);
-        series->attachAxis(speedY_);
-    }
-    speedView_ = chartView(chart, QStringLiteral("Speed over the distance"), this);
-    speedView_->setAccessibleDescription(
-        QStringLiteral("Metres per second over the 100 metres, last run and best run"));
+    speedY_ = axis(QStringLiteral("m/s"), 0, top, niceStep(top, 7));
+    speedView_ = chartView(
+        chart, speedX_, speedY_, QStringLiteral("Speed over the distance"),
+        QStringLiteral("Metres per second over the 100 metres, last run and best run"), this);
     return speedView_;
 }
 
@@ -186,9 +191,7 @@ QWidget* LastRace::makeProgressChart(const LastRaceData& data) {
     finishes_->setBorderColor(LastColour);
     bestSoFar_ = new QLineSeries;
     bestSoFar_->setName(QStringLiteral("Best so far"));
-    QPen pen(BestColour);
-    pen.setWidthF(2);
-    bestSoFar_->setPen(pen);
+    bestSoFar_->setPen(linePen(BestColour));
     const std::vector<float> best = pelgor::bestSoFar(data.results);
     double slowest = 0;
     for (std::size_t k = 0; k < data.results.size(); ++k) {
@@ -200,20 +203,12 @@ QWidget* LastRace::makeProgressChart(const LastRaceData& data) {
     chart->addSeries(finishes_);
     // Half a race of room either side keeps the first and the last point whole.
     const double races = std::max<double>(1, data.results.size());
-    raceX_ = axis(QStringLiteral("Race"), 0.5, races + 0.5, QStringLiteral("%d"));
-    tickEvery(raceX_, niceStep(races, 10));
+    raceX_ = axis(QStringLiteral("Race"), 0.5, races + 0.5, niceStep(races, 10));
     const double slowestTop = std::max(10.0, roundedUp(slowest, 5));
-    secondsY_ = axis(QStringLiteral("Seconds"), 0, slowestTop, QStringLiteral("%d"));
-    tickEvery(secondsY_, niceStep(slowestTop, 8));
-    chart->addAxis(raceX_, Qt::AlignBottom);
-    chart->addAxis(secondsY_, Qt::AlignLeft);
-    for (QAbstractSeries* series : chart->series()) {
-        series->attachAxis(raceX_);
-        series->attachAxis(secondsY_);
-    }
-    progressView_ = chartView(chart, QStringLiteral("Progress"), this);
-    progressView_->setAccessibleDescription(
-        QStringLiteral("Every recorded finish's time in seconds, with the best so far"));
+    secondsY_ = axis(QStringLiteral("Seconds"), 0, slowestTop, niceStep(slowestTop, 8));
+    progressView_ = chartView(
+        chart, raceX_, secondsY_, QStringLiteral("Progress"),
+        QStringLiteral("Every recorded finish's time in seconds, with the best so far"), this);
     return progressView_;
 }
 

@@ -30,21 +30,22 @@ inline Run bestRun() {
     return runOf(0.5f, {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f});
 }
 
-// The last run, slower over all (26.375 s) but ahead in some splits:
-//   0-10    3.875  +1.125  behind
-//   10-20   1.250  -0.125  ahead, and faster than the best run's split
-//   20-30   2.500  -0.125  ahead
-//   30-40   3.750  +1.125  behind
-//   40-50   1.250  -0.125  ahead, faster than the best's split
-//   50-60   2.500  -0.125  ahead
-//   60-70   2.500  -0.125  ahead
-//   70-80   3.750  +1.125  behind
-//   80-90   1.250  -0.125  ahead, faster than the best's split
-//   90-100  3.750  +1.125  behind
-// Its top speed: 8 m/s (five metres of 0.125 s), first at metre 15.
+// The last run, slower over all (26.375 s) but ahead in some splits, and in
+// splits 10-20, 40-50 and 80-90 faster than the best run's. Its top speed: 8 m/s
+// (five metres of 0.125 s), first at metre 15.
 inline Run lastRun() {
     return runOf(0.5f,
                  {0.375f, 0.125f, 0.25f, 0.375f, 0.125f, 0.25f, 0.25f, 0.375f, 0.125f, 0.375f});
 }
+
+// The split table of the last run against the best run: metres, split, total,
+// difference to the best run.
+inline constexpr const char* LastAgainstBest[SplitCount][4] = {
+    {"0-10", "3.875", "3.875", "+1.125"},   {"10-20", "1.250", "5.125", "-0.125"},
+    {"20-30", "2.500", "7.625", "-0.125"},  {"30-40", "3.750", "11.375", "+1.125"},
+    {"40-50", "1.250", "12.625", "-0.125"}, {"50-60", "2.500", "15.125", "-0.125"},
+    {"60-70", "2.500", "17.625", "-0.125"}, {"70-80", "3.750", "21.375", "+1.125"},
+    {"80-90", "1.250", "22.625", "-0.125"}, {"90-100", "3.750", "26.375", "+1.125"},
+};
 
 } // namespace pelgor::fixtures

@@ -15,26 +15,15 @@ TEST(SplitTable, RowsAgainstTheBestRun) {
     const pelgor::Run last = lastRun();
     const pelgor::Run best = bestRun();
     const RunFigures figures = runFigures(last, &best);
-    struct Row {
-        const char* metres;
-        const char* split;
-        const char* total;
-        const char* toBest;
-        int sign;
-    };
-    const Row rows[SplitCount] = {
-        {"0-10", "3.875", "3.875", "+1.125", 1},    {"10-20", "1.250", "5.125", "-0.125", -1},
-        {"20-30", "2.500", "7.625", "-0.125", -1},  {"30-40", "3.750", "11.375", "+1.125", 1},
-        {"40-50", "1.250", "12.625", "-0.125", -1}, {"50-60", "2.500", "15.125", "-0.125", -1},
-        {"60-70", "2.500", "17.625", "-0.125", -1}, {"70-80", "3.750", "21.375", "+1.125", 1},
-        {"80-90", "1.250", "22.625", "-0.125", -1}, {"90-100", "3.750", "26.375", "+1.125", 1},
-    };
+    const int signs[SplitCount] = {1, -1, -1, 1, -1, -1, -1, 1, -1, 1};
+    const bool fasterThanBest[SplitCount] = {false, true,  false, false, true,
+                                             false, false, false, true,  false};
     for (int k = 0; k < SplitCount; ++k) {
         const Split& split = figures.splits[k];
-        EXPECT_EQ(splitRowTexts(split),
-                  QStringList({rows[k].metres, rows[k].split, rows[k].total, rows[k].toBest}))
-            << rows[k].metres;
-        EXPECT_EQ(deltaSign(split), rows[k].sign) << rows[k].metres;
+        const auto& row = LastAgainstBest[k];
+        EXPECT_EQ(splitRowTexts(split), QStringList({row[0], row[1], row[2], row[3]})) << row[0];
+        EXPECT_EQ(deltaSign(split), signs[k]) << row[0];
+        EXPECT_EQ(split.betterThanBest, fasterThanBest[k]) << row[0];
     }
 }
 

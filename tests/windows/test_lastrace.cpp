@@ -55,16 +55,10 @@ TEST_F(LastRaceTest, TenSplitsAgainstTheBestRun) {
     const char* header[] = {"Metres", "Split", "Total", "To best"};
     for (int column = 0; column < 4; ++column)
         EXPECT_EQ(table.horizontalHeaderItem(column)->text(), header[column]);
-    const char* rows[SplitCount][4] = {
-        {"0-10", "3.875", "3.875", "+1.125"},   {"10-20", "1.250", "5.125", "-0.125"},
-        {"20-30", "2.500", "7.625", "-0.125"},  {"30-40", "3.750", "11.375", "+1.125"},
-        {"40-50", "1.250", "12.625", "-0.125"}, {"50-60", "2.500", "15.125", "-0.125"},
-        {"60-70", "2.500", "17.625", "-0.125"}, {"70-80", "3.750", "21.375", "+1.125"},
-        {"80-90", "1.250", "22.625", "-0.125"}, {"90-100", "3.750", "26.375", "+1.125"},
-    };
     for (int row = 0; row < SplitCount; ++row)
         for (int column = 0; column < 4; ++column)
-            EXPECT_EQ(cellText(table, row, column), rows[row][column]) << row << ',' << column;
+            EXPECT_EQ(cellText(table, row, column), LastAgainstBest[row][column])
+                << row << ',' << column;
 }
 
 // Ahead in green, behind in red, a split faster than the best run's own in
