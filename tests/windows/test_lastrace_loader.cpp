@@ -25,9 +25,11 @@ struct Shown {
     bool modal = false;
 };
 
-// Closes the modal window once it is up, noting what it was.
-void closeWhenShown(Shown& shown) {
-    QTimer::singleShot(0, [&shown] {
+// Closes the modal window once it is up, noting what it was. The timer stops
+// with `closer`, so that a window that never came up leaves nothing behind.
+void closeWhenShown(QTimer& closer, Shown& shown) {
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
         QWidget* window = QApplication::activeModalWidget();
         ASSERT_NE(window, nullptr);
         shown.title = window->windowTitle();
@@ -35,6 +37,7 @@ void closeWhenShown(Shown& shown) {
         shown.modal = window->isModal();
         window->close();
     });
+    closer.start(0);
 }
 
 TEST(LastRaceLoader, ShowsTheWindowFromTheApplicationFolder) {
@@ -42,7 +45,8 @@ TEST(LastRaceLoader, ShowsTheWindowFromTheApplicationFolder) {
     owner.show();
     for (int time = 0; time < 2; ++time) { // loaded once, then taken from the loaded module
         Shown shown;
-        closeWhenShown(shown);
+        QTimer closer;
+        closeWhenShown(closer, shown);
         EXPECT_TRUE(showLastRace(&owner, {lastRun(), bestRun(), {25.25f, 26.375f}},
                                  QStringLiteral(PELGOR_APP_DIR)))
             << lastRaceError().toStdString();
