@@ -173,8 +173,9 @@ QWidget* LastRace::makeSpeedChart(const LastRaceData& data) {
     // The same metres in every window, whatever the runs; the speeds up to the
     // fastest of both runs.
     speedX_ = axis(QStringLiteral("Metres"), 0, RaceMetres, SplitMetres);
-    const double top = std::max(SpeedAxisMinimumTop, roundedUp(fastest, 5));
-    speedY_ = axis(QStringLiteral("m/s"), 0, top, niceStep(top, 7));
+    const double speedStep = niceStep(std::max(SpeedAxisMinimumTop, fastest), 7);
+    const double top = std::max(SpeedAxisMinimumTop, roundedUp(fastest, speedStep));
+    speedY_ = axis(QStringLiteral("m/s"), 0, top, speedStep);
     speedView_ = chartView(
         chart, speedX_, speedY_, QStringLiteral("Speed over the distance"),
         QStringLiteral("Metres per second over the 100 metres, last run and best run"), this);
@@ -204,8 +205,9 @@ QWidget* LastRace::makeProgressChart(const LastRaceData& data) {
     // Half a race of room either side keeps the first and the last point whole.
     const double races = std::max<double>(1, data.results.size());
     raceX_ = axis(QStringLiteral("Race"), 0.5, races + 0.5, niceStep(races, 10));
-    const double slowestTop = std::max(10.0, roundedUp(slowest, 5));
-    secondsY_ = axis(QStringLiteral("Seconds"), 0, slowestTop, niceStep(slowestTop, 8));
+    const double secondsStep = niceStep(std::max(10.0, slowest), 8);
+    secondsY_ = axis(QStringLiteral("Seconds"), 0, std::max(10.0, roundedUp(slowest, secondsStep)),
+                     secondsStep);
     progressView_ = chartView(
         chart, raceX_, secondsY_, QStringLiteral("Progress"),
         QStringLiteral("Every recorded finish's time in seconds, with the best so far"), this);

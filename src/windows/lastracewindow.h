@@ -37,7 +37,7 @@ class LastRace final : public QDialog {
     static const QColor Gold;
 
     // The speed axis' top: at least this, else the fastest point of the curves
-    // rounded up to whole 5 m/s.
+    // rounded up to the axis' next tick.
     static constexpr double SpeedAxisMinimumTop = 10;
 
     // Controls, for the tests.
