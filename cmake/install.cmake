@@ -206,12 +206,14 @@ The best three times are kept in a high-score table; six runners, five pad
 sizes and either direction of rotation can be chosen.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)
-# Stripped as Debian strips programs, without the compiler's notes either.
+# Stripped as Debian strips programs, without the compiler's notes either: the
+# executable and the Last Race window's module.
 string(CONFIGURE [[
     if(CMAKE_INSTALL_DO_STRIP)
         execute_process(
             COMMAND "@CMAKE_STRIP@" --remove-section=.comment --remove-section=.note
                     --strip-unneeded "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@PELGOR_INSTALL_APPDIR@/pelgor"
+                    "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@PELGOR_INSTALL_APPDIR@/modules/libpelgor_lastrace.so"
             COMMAND_ERROR_IS_FATAL ANY)
     endif()
 ]] strip_as_debian @ONLY)

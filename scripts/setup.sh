@@ -3,10 +3,12 @@
 
 PELGOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# To build and run the game.
+# To build and run the game. The Last Race window draws on Qt Charts, whose
+# CMake package needs Qt OpenGL's.
 PELGOR_PACKAGES=(
     build-essential dpkg-dev cmake ninja-build pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
+    qt6-charts-dev libqt6opengl6-dev
     libsdl2-dev libsdl2-mixer-dev libfluidsynth3 timgm6mb-soundfont libxcb1-dev libxcb-xinput-dev libx11-dev
     fonts-ipafont-gothic fonts-liberation2
 )

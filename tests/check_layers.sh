@@ -8,7 +8,7 @@
 #   sound     base
 #   records   base, sound
 #   race      base, pictures, sound
-#   windows   base, pictures, sound
+#   windows   base, pictures, sound, records
 #   app       everything (the composition root)
 #
 #   tests/check_layers.sh [SOURCE_ROOT]
@@ -20,7 +20,7 @@ declare -A allowed=(
     [sound]="base"
     [records]="base sound"
     [race]="base pictures sound"
-    [windows]="base pictures sound"
+    [windows]="base pictures sound records"
     [app]="*"
 )
 status=0

@@ -5,6 +5,7 @@
 #include "sound/cueplayer.h"
 #include "windows/about.h"
 #include "windows/helpviewer.h"
+#include "windows/lastrace.h"
 #include "windows/tamsel.h"
 
 #include <QClipboard>
@@ -67,6 +68,7 @@ void Game::connectParts() {
     connect(&form->race(), &RaceEngine::finished, this, &Game::recordFinish);
     connect(&form->race(), &RaceEngine::finished, records, &Records::HighScoreCheck);
     connect(form, &Form1::ghostSwitched, this, [this](bool on) { raceRecord_->setGhost(on); });
+    connect(form, &Form1::lastRaceRequested, this, &Game::showLastRace);
     connect(records, &Records::firstPlaceTaken, form, [form] { form->showHighScoreItems(true); });
     connect(records, &Records::copied, this, [](const QString& text) {
         QClipboard* clipboard = QGuiApplication::clipboard();
@@ -121,6 +123,19 @@ void Game::recordFinish(float time, const std::vector<float>& metreTimes) {
     const RunsFileValues& record = raceRecord_->values();
     form_->setGhostRun(record.best ? record.best->metreTimes : std::vector<float>{});
     form_->setLastRaceAvailable(record.last.has_value());
+}
+
+// The last race against the best, and the progress of every finish. A window
+// that cannot be shown says why in a box.
+void Game::showLastRace() {
+    const RunsFileValues& record = raceRecord_->values();
+    if (!record.last)
+        return;
+    const LastRaceData data{*record.last, record.best, raceRecord_->results()};
+    if (!pelgor::showLastRace(form_.get(), data, program_.AppDir))
+        dialogs_.message(QStringLiteral("The Last Race window could not be shown:") + CR +
+                             lastRaceError(),
+                         Dialogs::Buttons::Ok, Dialogs::Icon::Critical, QStringLiteral("Pelgor"));
 }
 
 QString Game::runsFilePath() const {

@@ -74,17 +74,34 @@ std::vector<float> bestSoFar(const std::vector<float>& results) {
     return best;
 }
 
-QString splitTableText(const RunFigures& figures) {
-    QString text = QStringLiteral("Metres\tSplit\tTotal\tTo best\n");
-    for (const Split& split : figures.splits) {
-        QString delta;
-        if (split.delta)
-            delta = (*split.delta < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
-                    timeText(std::fabs(*split.delta));
-        text += QString::number(split.toMetre - SplitMetres) + u'-' +
-                QString::number(split.toMetre) + u'\t' + timeText(split.time) + u'\t' +
-                timeText(split.total) + u'\t' + delta + u'\n';
+int deltaSign(const Split& split) {
+    if (!split.delta || timeText(std::fabs(*split.delta)) == QLatin1String("0.000"))
+        return 0;
+    return *split.delta < 0 ? -1 : 1;
+}
+
+QStringList splitTableHeader() {
+    return {QStringLiteral("Metres"), QStringLiteral("Split"), QStringLiteral("Total"),
+            QStringLiteral("To best")};
+}
+
+QStringList splitRowTexts(const Split& split) {
+    QString delta;
+    if (split.delta) {
+        const int sign = deltaSign(split);
+        delta = (sign < 0   ? QStringLiteral("-")
+                 : sign > 0 ? QStringLiteral("+")
+                            : QString()) +
+                timeText(std::fabs(*split.delta));
     }
+    return {QString::number(split.toMetre - SplitMetres) + u'-' + QString::number(split.toMetre),
+            timeText(split.time), timeText(split.total), delta};
+}
+
+QString splitTableText(const RunFigures& figures) {
+    QString text = splitTableHeader().join(u'\t') + u'\n';
+    for (const Split& split : figures.splits)
+        text += splitRowTexts(split).join(u'\t') + u'\n';
     return text;
 }
 

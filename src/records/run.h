@@ -3,6 +3,7 @@
 #include "base/options.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -80,9 +81,22 @@ std::vector<SpeedPoint> speedCurve(const Run& run);
 // The best result up to each one of `results`, in order.
 std::vector<float> bestSoFar(const std::vector<float>& results);
 
-// The split table as tab-separated text: a header line, then one line per split
-// (metres, split, total, difference to the best run), times with three
-// decimals, a difference signed. Lines end in "\n".
+// Where a split stands against the best run as its difference reads at three
+// decimals: ahead (-1, the difference negative), even (0, "0.000") or behind
+// (1); 0 without a best run.
+int deltaSign(const Split& split);
+
+// The split table's column names: metres, split, total, difference to the best
+// run.
+QStringList splitTableHeader();
+
+// The texts of one split's row in the table's columns: its metres ("0-10"), its
+// time and the total with three decimals, and the difference to the best run
+// signed ("-0.125", "+1.125"), "0.000" when even, empty without a best run.
+QStringList splitRowTexts(const Split& split);
+
+// The split table as tab-separated text: the header line, then one line per
+// split with its row's texts. Lines end in "\n".
 QString splitTableText(const RunFigures& figures);
 
 } // namespace pelgor

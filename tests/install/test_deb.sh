@@ -58,7 +58,7 @@ twice=$(uniq -d "$WORK/depends")
 [ -z "$twice" ] || fail "Depends names these more than once: $twice ($(field Depends))"
 # Brought in by libsdl2-mixer-2.0-0, which the game links.
 grep -qx libfluidsynth3 "$WORK/depends" && fail "Depends names libfluidsynth3, which SDL2_mixer brings: $(field Depends)"
-needed=(libqt6widgets6 libqt6help6 libqt6gui6 libqt6sql6-sqlite libsdl2-mixer-2.0-0
+needed=(libqt6widgets6 libqt6help6 libqt6gui6 libqt6charts6 libqt6sql6-sqlite libsdl2-mixer-2.0-0
     timgm6mb-soundfont fonts-ipafont-gothic fonts-liberation2)
 # The X11 platform plugin comes from whichever package holds it here.
 if owner=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null); then
@@ -73,6 +73,7 @@ dpkg-deb -c "$DEB" | awk '{ print $NF }' | sed 's:^\./:/:' >"$WORK/contents"
 for path in /usr/games/pelgor /usr/lib/pelgor/pelgor /usr/lib/pelgor/installed-copy \
     /usr/lib/pelgor/Pelgor.hlp /usr/lib/pelgor/Pelgor.qch /usr/lib/pelgor/Pelgor.mid \
     /usr/lib/pelgor/tamsel.wav /usr/lib/pelgor/Pelgor1.wav /usr/lib/pelgor/Pelgor7.wav \
+    /usr/lib/pelgor/modules/libpelgor_lastrace.so \
     /usr/share/applications/org.tamsel.pelgor.desktop \
     /usr/share/metainfo/org.tamsel.pelgor.metainfo.xml \
     /usr/share/icons/hicolor/16x16/apps/org.tamsel.pelgor.png \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The race's own record in a real window: with Ghost checked, a slow race after
-# a fast one shows two figures on the track, and with it unchecked only one;
-# quitting and starting again keeps the best run and the ghost switch.
+# a fast one shows two figures on the track, and with it unchecked only one; the
+# Last Race window opens after a race and copies its ten splits; quitting and
+# starting again keeps the best run and the ghost switch.
 source "$(dirname "$0")/lib.sh"
 
 # Silent, clockwise, size 1, the first character, an empty table; no record.
@@ -51,6 +52,28 @@ path 0 101 0.002
 press_in "$(find_window "Goal !")" alt+y
 press_in "$(find_window "High Score")" Return
 sleep 0.3
+
+# The Last Race window: Copy puts the header and the ten splits on the clipboard.
+press_in "$WIN" alt+g
+sleep 0.3
+xdotool key l
+last=$(find_window "Last Race")
+sleep 0.5
+shot lastrace
+press_in "$last" alt+c
+sleep 0.3
+copied=$(xclip -o -selection clipboard)
+[ "$(printf '%s\n' "$copied" | head -1)" = "$(printf 'Metres\tSplit\tTotal\tTo best')" ] ||
+    fail "the copied splits begin with '$(printf '%s\n' "$copied" | head -1)'"
+[ "$(printf '%s\n' "$copied" | grep -c $'^[0-9]*-[0-9]*\t[0-9]*\.[0-9]\{3\}\t')" = 10 ] ||
+    fail "not ten split lines on the clipboard: $copied"
+press_in "$last" Escape
+for _ in $(seq 40); do
+    xdotool search --onlyvisible --name '^Last Race$' >/dev/null 2>&1 || break
+    sleep 0.05
+done
+xdotool search --onlyvisible --name '^Last Race$' >/dev/null 2>&1 && fail "the Last Race window did not close"
+echo "last race OK"
 
 # A slow race: a third of the way on, the ghost of the fast run is at the goal.
 xdotool mousemove $(centre 0) click 1

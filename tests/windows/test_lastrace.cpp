@@ -1,0 +1,228 @@
+#include "windows/lastracewindow.h"
+
+#include "records/run_fixtures.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QScreen>
+#include <QTableWidget>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+using namespace pelgor;
+using namespace pelgor::fixtures;
+
+namespace {
+
+LastRaceData fixtureData() {
+    return {lastRun(), bestRun(), {30.5f, 25.25f, 28.0f, 26.375f}};
+}
+
+QString cellText(QTableWidget& table, int row, int column) {
+    QTableWidgetItem* item = table.item(row, column);
+    return item ? item->text() : QStringLiteral("(no item)");
+}
+
+QColor textColour(QTableWidget& table, int row, int column) {
+    return table.item(row, column)->foreground().color();
+}
+
+class LastRaceTest : public testing::Test {
+  protected:
+    LastRace window{fixtureData()};
+};
+
+TEST_F(LastRaceTest, TitleAndSize) {
+    EXPECT_EQ(window.windowTitle(), "Last Race");
+    EXPECT_TRUE(window.isModal());
+    const QSize size = window.size();
+    EXPECT_LE(size.width(), 1000);
+    EXPECT_LE(size.height(), 700);
+    EXPECT_LE(window.minimumSizeHint().width(), size.width());
+    EXPECT_LE(window.minimumSizeHint().height(), size.height());
+}
+
+TEST_F(LastRaceTest, TenSplitsAgainstTheBestRun) {
+    QTableWidget& table = window.splits();
+    ASSERT_EQ(table.rowCount(), SplitCount);
+    ASSERT_EQ(table.columnCount(), 4);
+    const char* header[] = {"Metres", "Split", "Total", "To best"};
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(table.horizontalHeaderItem(column)->text(), header[column]);
+    for (int row = 0; row < SplitCount; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(cellText(table, row, column), LastAgainstBest[row][column])
+                << row << ',' << column;
+}
+
+// Ahead in green, behind in red, a split faster than the best run's own in
+// gold, whether ahead or behind; screen readers hear it too.
+TEST_F(LastRaceTest, DifferencesColouredAsTheyStand) {
+    struct Case {
+        int row;
+        QColor colour;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {0, LastRace::Behind, "behind"},
+        {1, LastRace::Gold, "faster than the best run's split"},
+        {2, LastRace::Ahead, "ahead"},
+        {3, LastRace::Behind, "behind"},
+        {4, LastRace::Gold, "faster than the best run's split"},
+        {6, LastRace::Ahead, "ahead"},
+    };
+    QTableWidget& table = window.splits();
+    for (const Case& c : cases) {
+        EXPECT_EQ(textColour(table, c.row, LastRace::ToBestColumn), c.colour) << c.row;
+        EXPECT_EQ(table.item(c.row, LastRace::ToBestColumn)->data(Qt::AccessibleDescriptionRole),
+                  c.spoken)
+            << c.row;
+    }
+    EXPECT_NE(LastRace::Ahead, LastRace::Behind);
+    EXPECT_NE(LastRace::Gold, LastRace::Ahead);
+    EXPECT_NE(LastRace::Gold, LastRace::Behind);
+}
+
+TEST_F(LastRaceTest, ReactionAndTopSpeed) {
+    EXPECT_EQ(window.reaction().text(), "Reaction 0.500 s");
+    EXPECT_EQ(window.topSpeed().text(), "Top speed 8.00 m/s at 15 m");
+}
+
+TEST_F(LastRaceTest, AccessibleNames) {
+    EXPECT_EQ(window.splits().accessibleName(), "Splits");
+    EXPECT_EQ(window.reaction().accessibleName(), "Reaction");
+    EXPECT_EQ(window.topSpeed().accessibleName(), "Top speed");
+    EXPECT_EQ(window.speedView().accessibleName(), "Speed over the distance");
+    EXPECT_EQ(window.progressView().accessibleName(), "Progress");
+}
+
+TEST_F(LastRaceTest, CopyPutsTheSplitTableOnTheClipboard) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    EXPECT_EQ(window.copyButton().text(), "&Copy");
+    window.copyButton().click();
+    const QString copied = QGuiApplication::clipboard()->text();
+    const pelgor::Run best = bestRun();
+    EXPECT_EQ(copied, splitTableText(runFigures(lastRun(), &best)));
+    const QStringList lines = copied.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + SplitCount);
+    EXPECT_EQ(lines[0], "Metres\tSplit\tTotal\tTo best");
+    for (int row = 0; row < SplitCount; ++row) {
+        QStringList cells;
+        for (int column = 0; column < 4; ++column)
+            cells << cellText(window.splits(), row, column);
+        EXPECT_EQ(lines[row + 1], cells.join(u'\t')) << row;
+    }
+}
+
+TEST_F(LastRaceTest, CloseEndsTheWindow) {
+    window.show();
+    EXPECT_EQ(window.closeButton().text(), "Close");
+    window.closeButton().click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+}
+
+TEST_F(LastRaceTest, SpeedCurvesOfBothRuns) {
+    QLineSeries& last = window.lastSpeed();
+    ASSERT_NE(window.bestSpeed(), nullptr);
+    QLineSeries& best = *window.bestSpeed();
+    EXPECT_EQ(last.name(), "Last run");
+    EXPECT_EQ(best.name(), "Best run");
+    const struct {
+        QLineSeries& series;
+        pelgor::Run run;
+    } curves[] = {{last, lastRun()}, {best, bestRun()}};
+    for (const auto& curve : curves) {
+        const std::vector<SpeedPoint> expected = speedCurve(curve.run);
+        ASSERT_EQ(curve.series.count(), RaceMetres);
+        for (int k = 0; k < RaceMetres; ++k) {
+            EXPECT_EQ(curve.series.at(k).x(), expected[k].metre);
+            EXPECT_FLOAT_EQ(curve.series.at(k).y(), expected[k].speed);
+        }
+    }
+    EXPECT_FLOAT_EQ(last.at(14).y(), 8.0f);
+}
+
+TEST_F(LastRaceTest, ProgressWithTheBestSoFar) {
+    const QList<QPointF> finishes = {{1, 30.5}, {2, 25.25}, {3, 28.0}, {4, 26.375}};
+    const QList<QPointF> best = {{1, 30.5}, {2, 25.25}, {3, 25.25}, {4, 25.25}};
+    EXPECT_EQ(window.finishes().points(), finishes);
+    EXPECT_EQ(window.bestSoFar().points(), best);
+    EXPECT_EQ(window.bestSoFar().name(), "Best so far");
+    EXPECT_LT(window.raceAxis().min(), 1);
+    EXPECT_GT(window.raceAxis().max(), 4);
+    EXPECT_EQ(window.secondsAxis().min(), 0);
+    EXPECT_GE(window.secondsAxis().max(), 30.5);
+}
+
+// The distance axis is the race's 100 m whatever the runs, so that windows
+// compare; the speed axis holds both curves.
+TEST(LastRaceAxes, FixedDistanceAndRoomForBothCurves) {
+    struct Case {
+        const char* name;
+        LastRaceData data;
+    };
+    const float fast = 0.03125f; // 32 m/s
+    const Case cases[] = {
+        {"fixture", fixtureData()},
+        {"no best run", {lastRun(), std::nullopt, {26.375f}}},
+        {"best run much faster",
+         {bestRun(),
+          runOf(0.25f, {fast, fast, fast, fast, fast, fast, fast, fast, fast, fast}),
+          {25.25f, 3.34375f}}},
+        {"slow last run",
+         {runOf(2.0f, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2}), bestRun(), {25.25f, 200.0f}}},
+    };
+    for (const Case& c : cases) {
+        LastRace window(c.data);
+        EXPECT_EQ(window.speedDistanceAxis().min(), 0) << c.name;
+        EXPECT_EQ(window.speedDistanceAxis().max(), 100) << c.name;
+        EXPECT_EQ(window.speedAxis().min(), 0) << c.name;
+        QList<QPointF> points = window.lastSpeed().points();
+        if (window.bestSpeed())
+            points += window.bestSpeed()->points();
+        for (const QPointF& point : points)
+            EXPECT_LE(point.y(), window.speedAxis().max()) << c.name << " at " << point.x();
+        EXPECT_GE(window.speedAxis().max(), LastRace::SpeedAxisMinimumTop) << c.name;
+    }
+}
+
+// Without a best run there is nothing to stand against: the difference column
+// is empty and nothing is coloured.
+TEST(LastRaceWithoutBest, NoDifferencesNoColours) {
+    LastRace window({lastRun(), std::nullopt, {26.375f}});
+    QTableWidget& table = window.splits();
+    ASSERT_EQ(table.rowCount(), SplitCount);
+    const QColor plain = table.palette().color(QPalette::Text);
+    for (int row = 0; row < SplitCount; ++row) {
+        EXPECT_EQ(cellText(table, row, LastRace::ToBestColumn), "") << row;
+        for (int column = 0; column < 4; ++column) {
+            const QBrush brush = table.item(row, column)->foreground();
+            EXPECT_TRUE(brush.style() == Qt::NoBrush || brush.color() == plain)
+                << row << ',' << column;
+        }
+    }
+    EXPECT_EQ(window.bestSpeed(), nullptr);
+    EXPECT_EQ(window.lastSpeed().count(), RaceMetres);
+    EXPECT_EQ(window.finishes().count(), 1);
+    EXPECT_EQ(window.reaction().text(), "Reaction 0.500 s");
+}
+
+// A new record: the last run is the best one, every split even and none coloured.
+TEST(LastRaceNewRecord, EvenSplitsUncoloured) {
+    LastRace window({bestRun(), bestRun(), {30.5f, 25.25f}});
+    QTableWidget& table = window.splits();
+    for (int row = 0; row < SplitCount; ++row) {
+        EXPECT_EQ(cellText(table, row, LastRace::ToBestColumn), "0.000") << row;
+        EXPECT_EQ(table.item(row, LastRace::ToBestColumn)->foreground().style(), Qt::NoBrush)
+            << row;
+    }
+}
+
+} // namespace
