@@ -52,6 +52,16 @@ start_game() {
     sleep 0.3
 }
 
+# Waits up to 5 s for the game to end; fails with `message` if it does not.
+wait_game_ended() {
+    for _ in $(seq 100); do
+        kill -0 "$GAME_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$GAME_PID" 2>/dev/null && fail "$1"
+    GAME_PID=
+}
+
 # Clicks away the splash screen if it is up.
 skip_splash() {
     local splash

@@ -98,12 +98,7 @@ shot retried
 
 # Quit and start again: the best run and the switch are kept.
 press_in "$WIN" F9
-for _ in $(seq 100); do
-    kill -0 "$GAME_PID" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$GAME_PID" 2>/dev/null && fail "the game did not end after Quit"
-GAME_PID=
+wait_game_ended "the game did not end after Quit"
 head -2 "$APP/Pelgor.runs" | tr '\n' '|' | grep -qx 'Pelgor runs 1|ghost on|' ||
     fail "the record does not begin as expected: $(head -c 300 "$APP/Pelgor.runs")"
 [ "$(grep -c '^finish ' "$APP/Pelgor.runs")" = 1 ] || fail "not one finish in the record"
