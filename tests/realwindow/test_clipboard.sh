@@ -9,7 +9,8 @@
 # Each case has a desktop session of its own: a display, a session bus, a home
 # folder and the manager. A plain Qt program that copies a text and quits goes
 # first, so that a manager that keeps nothing reads as that, not as the game's
-# fault; then the game copies its table and ends on Quit, then on SIGTERM.
+# fault; then the game copies its table and ends on Quit, on SIGTERM, and when
+# its window is closed (through a window manager, as a player closes it).
 source "$(dirname "$0")/lib.sh"
 
 MANAGER=${PELGOR_CLIPBOARD_MANAGER:?}
@@ -79,13 +80,14 @@ wait_manager_copy() {
     esac
 }
 
-# A session for one case, named for it: a display, a session bus, a home
-# folder and the manager, which runs once it returns.
-start_session() { # name
+# A session for one case, named for it: a display (with this window manager,
+# if one is named), a session bus, a home folder and the manager, which runs
+# once it returns.
+start_session() { # name [window manager]
     SESSION="$WORK/$1"
     mkdir -p "$SESSION/home"
     export HOME="$SESSION/home"
-    start_display
+    PELGOR_WINDOW_MANAGER=${2:-} start_display
     local bus
     bus=$(dbus-launch --sh-syntax) || fail "dbus-launch failed"
     eval "$bus"
@@ -143,8 +145,10 @@ echo "$MANAGER keeps a plain Qt program's text"
 end_session
 
 # --- The game copies the table and ends on each of these.
-for ending in quit sigterm; do
-    start_session "$ending"
+for ending in quit sigterm close; do
+    wm=
+    [ "$ending" = close ] && wm=openbox
+    start_session "$ending" "$wm"
     start_game
     skip_splash
     press_in "$WIN" alt+g
@@ -157,6 +161,7 @@ for ending in quit sigterm; do
     case $ending in
     quit) press_in "$WIN" F9 ;;
     sigterm) kill -TERM "$GAME_PID" ;;
+    close) press_in "$WIN" alt+F4 ;; # openbox's key to close a window
     esac
     wait_end "$GAME_PID" "$ending: the game"
     GAME_PID=
