@@ -88,10 +88,12 @@ start_session() { # name [window manager]
     mkdir -p "$SESSION/home"
     export HOME="$SESSION/home"
     PELGOR_WINDOW_MANAGER=${2:-} start_display
-    local bus
-    bus=$(dbus-launch --sh-syntax) || fail "dbus-launch failed"
-    eval "$bus"
-    BUS_PID=$DBUS_SESSION_BUS_PID
+    local bus # its address, then its process id
+    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) ||
+        fail "could not start a session bus"
+    DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+    export DBUS_SESSION_BUS_ADDRESS
+    BUS_PID=$(sed -n 2p <<<"$bus")
     start_manager
 }
 
