@@ -47,8 +47,17 @@ start_game() {
     [[ " $* " == *" -display "* ]] && env=(-u DISPLAY "${env[@]}")
     (cd "$WORK" && exec env "${env[@]}" "$APP/pelgor" "$@" >"$WORK/game.log" 2>&1) &
     GAME_PID=$!
-    WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelgor with Lumo!$' | sed -n 1p) ||
-        fail "the main window did not appear; the game said: $(tail -c 3000 "$WORK/game.log")"
+    # A search that fails is tried again: xdotool ends on the X error it gets
+    # when a window goes away while it walks the tree, as other programs on the
+    # display (a window manager, a clipboard manager) make and destroy windows.
+    local deadline=$((SECONDS + 20))
+    WIN=
+    while [ -z "$WIN" ]; do
+        [ $SECONDS -lt $deadline ] ||
+            fail "the main window did not appear; the game said: $(tail -c 3000 "$WORK/game.log")"
+        WIN=$(xdotool search --onlyvisible --name '^Pelgor with Lumo!$' 2>/dev/null | sed -n 1p || true)
+        [ -n "$WIN" ] || sleep 0.05
+    done
     sleep 0.3
 }
 
