@@ -157,3 +157,16 @@ centre() {
     3) at 495 2205 ;;
     esac
 }
+
+# One race of 101 quadrant entries on the pad as centre places it, once
+# locate_field has found the field; leaves the Goal box up, its id in $GOAL.
+race() {
+    xdotool mousemove $(centre 0) click 1
+    wait_caption "Pelgor GO!" 5
+    local args=() i
+    for ((i = 1; i <= 101; i++)); do
+        args+=(mousemove $(centre $((i % 4))) sleep 0.002)
+    done
+    xdotool "${args[@]}"
+    GOAL=$(find_window "Goal !")
+}

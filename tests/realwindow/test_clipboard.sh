@@ -9,8 +9,9 @@
 # Each case has a desktop session of its own: a display, a session bus, a home
 # folder and the manager. A plain Qt program that copies a text and quits goes
 # first, so that a manager that keeps nothing reads as that, not as the game's
-# fault; then the game copies its table and ends on Quit, on SIGTERM, and when
-# its window is closed (through a window manager, as a player closes it).
+# fault; then the game copies its table and ends on Quit, on SIGTERM, when its
+# window is closed (through a window manager, as a player closes it), and on
+# the answer No in the result box after a race.
 source "$(dirname "$0")/lib.sh"
 
 MANAGER=${PELGOR_CLIPBOARD_MANAGER:?}
@@ -117,11 +118,14 @@ wait_end() { # pid, what
     [ $status -eq 0 ] || fail "$2: ended with status $status"
 }
 
-# What a paste gives, once it gives this text or after ten seconds: a manager
-# that offers the text again after its owner has gone may take a moment.
+# What a paste gives, once it gives this text or after forty seconds: a
+# manager that offers the text again after its owner has gone may take a
+# while. Parcellite asks the owner for its targets twice a second; when the
+# owner ends with such a question unanswered (it answers none while it ends),
+# parcellite waits 30 seconds for the answer before it offers its copy.
 paste_expecting() { # text
     local pasted
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         pasted=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
         [ "$pasted" = "$1" ] && break
         sleep 0.2
@@ -147,7 +151,7 @@ echo "$MANAGER keeps a plain Qt program's text"
 end_session
 
 # --- The game copies the table and ends on each of these.
-for ending in quit sigterm close; do
+for ending in quit sigterm close no; do
     wm=
     [ "$ending" = close ] && wm=openbox
     start_session "$ending" "$wm"
@@ -164,6 +168,11 @@ for ending in quit sigterm close; do
     quit) press_in "$WIN" F9 ;;
     sigterm) kill -TERM "$GAME_PID" ;;
     close) press_in "$WIN" alt+F4 ;; # openbox's key to close a window
+    no)
+        locate_field
+        race
+        press_in "$GOAL" alt+n
+        ;;
     esac
     wait_end "$GAME_PID" "$ending: the game"
     GAME_PID=
