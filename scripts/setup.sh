@@ -16,11 +16,12 @@ PELGOR_PACKAGES=(
 # checkers of the desktop entry, the AppStream metainfo, the scalable icon and
 # the Debian package, man to render the manual page, `file`, which cpack needs
 # to make the Debian package (a minimal Debian lacks it), a comma-decimal
-# locale and a window manager.
+# locale, a window manager, and two desktops' clipboard managers (Xfce's
+# xfsettingsd and parcellite) with a session bus for them.
 PELGOR_TEST_PACKAGES=(
     libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick
     desktop-file-utils appstream libxml2-utils lintian man-db file
-    locales openbox
+    locales openbox xfce4-settings parcellite dbus-daemon
 )
 # The comma-decimal locale that tests run the game in, as many players do.
 PELGOR_TEST_LOCALE=de_DE.UTF-8

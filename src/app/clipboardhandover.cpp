@@ -155,7 +155,11 @@ bool handOverClipboard(const QByteArray& display, const QString& text, int timeo
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &events);
-    const xcb_timestamp_t time = serverTime(c, window, saved);
+    // The server's time comes from a property of its own: the manager reads a
+    // property of the name given with SAVE_TARGETS, when our window has one, as
+    // the list of targets to save, and an empty one saves nothing. With none,
+    // it asks for TARGETS and saves what the offer holds.
+    const xcb_timestamp_t time = serverTime(c, window, atom(c, "PELGOR_TIME"));
 
     Offer offer(c, text);
     xcb_set_selection_owner(c, window, clipboard, time);

@@ -2,6 +2,10 @@
 // CLIPBOARD_MANAGER and, when a program that owns the clipboard asks it to
 // SAVE_TARGETS before it ends, copies the clipboard's text and from then on
 // offers that text on the clipboard itself. Prints "ready" once it runs.
+// As the clipboard manager convention has it, a property named in the request
+// that exists on the asking window lists the targets to save (type ATOM), and
+// the text is saved only if UTF8_STRING is among them; without that property
+// it is saved.
 
 #include <xcb/xcb.h>
 
@@ -34,6 +38,26 @@ void notify(const xcb_selection_request_event_t& request, xcb_atom_t property) {
     xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(c);
+}
+
+// Whether the SAVE_TARGETS request asks for the text to be saved.
+bool asksForText(const xcb_selection_request_event_t& request, xcb_atom_t utf8) {
+    if (request.property == XCB_ATOM_NONE)
+        return true;
+    xcb_get_property_reply_t* list = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, request.requestor, request.property, XCB_ATOM_ATOM, 0, 1024),
+        nullptr);
+    bool asks = false;
+    if (list == nullptr || list->type == XCB_ATOM_NONE) {
+        asks = true; // no list: save what the owner offers
+    } else if (list->type == XCB_ATOM_ATOM && list->format == 32) {
+        const auto* targets = static_cast<const xcb_atom_t*>(xcb_get_property_value(list));
+        const int count = xcb_get_property_value_length(list) / 4;
+        for (int i = 0; i < count; ++i)
+            asks = asks || targets[i] == utf8;
+    }
+    std::free(list);
+    return asks;
 }
 
 } // namespace
@@ -70,11 +94,17 @@ int main() {
         case XCB_SELECTION_REQUEST: {
             const auto& request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
             if (request.selection == manager && request.target == saveTargets && !saving) {
-                // Copy the owner's text, then answer.
-                pending = request;
-                saving = true;
-                xcb_convert_selection(c, window, clipboard, utf8, copy, request.time);
-                xcb_flush(c);
+                if (asksForText(request, utf8)) {
+                    // Copy the owner's text, then answer.
+                    pending = request;
+                    saving = true;
+                    xcb_convert_selection(c, window, clipboard, utf8, copy, request.time);
+                    xcb_flush(c);
+                } else {
+                    notify(request, XCB_ATOM_NONE);
+                    std::printf("saved nothing: the targets to save hold no UTF8_STRING\n");
+                    std::fflush(stdout);
+                }
             } else if (request.selection == clipboard && ownsClipboard) {
                 const xcb_atom_t property =
                     request.property == XCB_ATOM_NONE ? request.target : request.property;

@@ -47,8 +47,17 @@ start_game() {
     [[ " $* " == *" -display "* ]] && env=(-u DISPLAY "${env[@]}")
     (cd "$WORK" && exec env "${env[@]}" "$APP/pelgor" "$@" >"$WORK/game.log" 2>&1) &
     GAME_PID=$!
-    WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelgor with Lumo!$' | sed -n 1p) ||
-        fail "the main window did not appear; the game said: $(tail -c 3000 "$WORK/game.log")"
+    # A search that fails is tried again: xdotool ends on the X error it gets
+    # when a window goes away while it walks the tree, as other programs on the
+    # display (a window manager, a clipboard manager) make and destroy windows.
+    local deadline=$((SECONDS + 20))
+    WIN=
+    while [ -z "$WIN" ]; do
+        [ $SECONDS -lt $deadline ] ||
+            fail "the main window did not appear; the game said: $(tail -c 3000 "$WORK/game.log")"
+        WIN=$(xdotool search --onlyvisible --name '^Pelgor with Lumo!$' 2>/dev/null | sed -n 1p || true)
+        [ -n "$WIN" ] || sleep 0.05
+    done
     sleep 0.3
 }
 
@@ -157,4 +166,17 @@ centre() {
     2) at 1245 2205 ;;
     3) at 495 2205 ;;
     esac
+}
+
+# One race of 101 quadrant entries on the pad as centre places it, once
+# locate_field has found the field; leaves the Goal box up, its id in $GOAL.
+race() {
+    xdotool mousemove $(centre 0) click 1
+    wait_caption "Pelgor GO!" 5
+    local args=() i
+    for ((i = 1; i <= 101; i++)); do
+        args+=(mousemove $(centre $((i % 4))) sleep 0.002)
+    done
+    xdotool "${args[@]}"
+    GOAL=$(find_window "Goal !")
 }

@@ -27,18 +27,6 @@ wait_end() {
     [ $status -eq 0 ] || fail "$what: the game ended with status $status"
 }
 
-# One race of 101 quadrant entries; leaves the Goal box up.
-race() {
-    xdotool mousemove $(centre 0) click 1
-    wait_caption "Pelgor GO!" 5
-    local args=() i
-    for ((i = 1; i <= 101; i++)); do
-        args+=(mousemove $(centre $((i % 4))) sleep 0.002)
-    done
-    xdotool "${args[@]}"
-    GOAL=$(find_window "Goal !")
-}
-
 entry1() {
     sed -n 4p "$APP/Pelgor.dat" | tr -d '\r' | sed 's/^"HighScore(1):",//'
 }
