@@ -1,7 +1,9 @@
 #include "app/game.h"
 
 #include "race/form1.h"
+#include "sound/audiooutput.h"
 #include "sound/cueplayer.h"
+#include "sound/soundswitch.h"
 #include "windows/about.h"
 #include "windows/helpviewer.h"
 #include "windows/tamsel.h"
@@ -38,15 +40,19 @@ void Game::load() {
     readDataFile();
     form_->showHighScoreItems(!records_->table().entry(1).isEmpty());
 
+    // The audio output opens on a thread of its own once the splash is on
+    // screen (or the window, without it), so that neither waits for it.
+    if (soundOn(program_))
+        QTimer::singleShot(0, this, [] { AudioOutput::openInBackground(); });
+
     // The splash window; start-up waits until it has closed.
     if (setup_.splash) {
         SdlMMControl splashPlayer;
         Tamsel::run(program_, splashPlayer);
     }
 
-    // The music, opened but not played. The synthesiser's first load takes
-    // longer than a window may keep a player waiting, so it runs just after the
-    // window has appeared; the music is only needed at GO.
+    // The music, opened but not played, just after the window has appeared;
+    // it is only needed at GO.
     form_->show();
     QTimer::singleShot(0, form_.get(), [this] { backgroundMusic_->open(); });
 }

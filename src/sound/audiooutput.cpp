@@ -1,9 +1,11 @@
 #include "sound/audiooutput.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QMetaObject>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <thread>
 
 #include <unistd.h>
 
@@ -28,6 +31,16 @@ struct OutputState {
     bool failed = false;
     bool midi = false;
     QString driver;
+    // The device's opening in the background, while it runs or until its
+    // result has been taken over.
+    std::thread opener;
+    bool opening = false;
+    // The result the opener leaves for the players' thread.
+    bool openerSucceeded = false;
+    // The SDL device the mixer plays on, and whether the players' thread holds
+    // its mixing still.
+    SDL_AudioDeviceID device = 0;
+    bool held = false;
     std::array<bool, AudioOutput::MaxChannels> taken{};
     QList<AudioOutput::User*> users;
 };
@@ -149,13 +162,11 @@ AudioOutput::~AudioOutput() {
     close();
 }
 
-bool AudioOutput::open() {
-    auto& s = state();
-    if (s.open)
-        return true;
-    if (s.failed)
-        return false;
+namespace {
 
+// Opens SDL's audio and the mixer, trying the drivers in turn. Runs on any
+// thread; touches none of the players' state.
+bool openDevice() {
     // Qt handles the signals; SDL must not install its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, AudioName);
@@ -165,14 +176,31 @@ bool AudioOutput::open() {
     const QList<QByteArray> drivers = candidateDrivers();
     HeldBackErrors errors;
     const bool opened = std::any_of(drivers.begin(), drivers.end(), openWith);
-    if (!opened) {
+    if (!opened)
         errors.release();
-        s.failed = true;
-        return false;
-    }
+    return opened;
+}
 
+// The device the mixer opened: the one audio device of the program that plays.
+// SDL_mixer does not name it; SDL numbers the devices it opens from 2.
+SDL_AudioDeviceID mixerDevice() {
+    for (SDL_AudioDeviceID id = 2; id < 64; ++id) {
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING)
+            return id;
+    }
+    return 0;
+}
+
+// Takes over an opening's result on the players' thread.
+void finishOpening(bool opened) {
+    auto& s = state();
+    if (!opened) {
+        s.failed = true;
+        return;
+    }
     s.open = true;
     s.driver = QString::fromUtf8(SDL_GetCurrentAudioDriver());
+    s.device = mixerDevice();
     const QString soundFont = generalMidiSoundFont();
     if (!soundFont.isEmpty())
         Mix_SetSoundFonts(QFile::encodeName(soundFont).constData());
@@ -180,17 +208,78 @@ bool AudioOutput::open() {
     // silent and nothing else changes.
     s.midi = (Mix_Init(MIX_INIT_MID) & MIX_INIT_MID) != 0;
     Mix_AllocateChannels(channelsNeeded());
+}
+
+// Waits for an opening in the background and takes over its result; returns
+// whether there was one.
+bool joinOpener() {
+    auto& s = state();
+    if (!s.opening)
+        return false;
+    s.opener.join();
+    s.opening = false;
+    finishOpening(s.openerSucceeded);
     return true;
+}
+
+} // namespace
+
+bool AudioOutput::open() {
+    auto& s = state();
+    if (joinOpener()) {
+        // Nobody heard of it yet: the background opening's report comes later
+        // and finds nothing left to do.
+        for (User* user : QList<User*>(s.users))
+            user->audioOpened();
+        holdIfIdle();
+    }
+    if (s.open)
+        return true;
+    if (s.failed)
+        return false;
+    finishOpening(openDevice());
+    holdIfIdle();
+    return s.open;
+}
+
+void AudioOutput::openInBackground() {
+    auto& s = state();
+    if (s.open || s.failed || s.opening)
+        return;
+    s.opening = true;
+    s.opener = std::thread([] {
+        state().openerSucceeded = openDevice();
+        // The players' thread takes over the result from its event loop.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [] {
+                    if (!joinOpener())
+                        return;
+                    for (User* user : QList<User*>(state().users))
+                        user->audioOpened();
+                    holdIfIdle();
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+bool AudioOutput::opening() {
+    return state().opening;
 }
 
 void AudioOutput::close() {
     auto& s = state();
+    joinOpener();
     // A user may detach itself while releasing.
     const QList<User*> users = s.users;
     for (User* user : users)
         user->releaseAudio();
 
     if (s.open) {
+        // The mixing thread must run to be ended.
+        wake();
         Mix_ChannelFinished(nullptr);
         Mix_HookMusicFinished(nullptr);
         Mix_HaltChannel(-1);
@@ -203,6 +292,31 @@ void AudioOutput::close() {
     s.failed = false;
     s.midi = false;
     s.driver.clear();
+    s.device = 0;
+    s.held = false;
+}
+
+void AudioOutput::wake() {
+    auto& s = state();
+    if (!s.held)
+        return;
+    s.held = false;
+    SDL_UnlockAudioDevice(s.device);
+}
+
+void AudioOutput::holdIfIdle() {
+    auto& s = state();
+    if (!s.open || s.held || s.device == 0)
+        return;
+    if (Mix_Playing(-1) != 0 || Mix_PlayingMusic() != 0)
+        return;
+    // The mixing thread stops at its next buffer, waiting for the mixer's lock.
+    SDL_LockAudioDevice(s.device);
+    s.held = true;
+}
+
+bool AudioOutput::held() {
+    return state().held;
 }
 
 bool AudioOutput::isOpen() {

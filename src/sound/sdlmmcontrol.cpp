@@ -131,7 +131,7 @@ void SdlMMControl::setCommand(const QString& command) {
 }
 
 bool SdlMMControl::isOpen() const {
-    return chunk_ != nullptr || music_ != nullptr;
+    return chunk_ != nullptr || music_ != nullptr || waitingForOutput_;
 }
 
 bool SdlMMControl::isPlaying() const {
@@ -144,9 +144,26 @@ bool SdlMMControl::isPlaying() const {
 
 void SdlMMControl::open() {
     close();
-    if (!AudioOutput::open())
+    if (!AudioOutput::isOpen()) {
+        // The output opens on a thread of its own; the file is loaded once it
+        // is open (audioOpened).
+        AudioOutput::openInBackground();
+        waitingForOutput_ = AudioOutput::opening();
         return;
-    // Set again at every Open: the output may have been closed and reopened.
+    }
+    load();
+}
+
+void SdlMMControl::audioOpened() {
+    if (!std::exchange(waitingForOutput_, false))
+        return;
+    load();
+    if (pendingPlay_)
+        startPlayback();
+}
+
+void SdlMMControl::load() {
+    // Set again at every load: the output may have been closed and reopened.
     Mix_ChannelFinished(&SdlMMControl::onChannelFinished);
     Mix_HookMusicFinished(&SdlMMControl::onMusicFinished);
 
@@ -183,6 +200,7 @@ void SdlMMControl::open() {
 
 void SdlMMControl::close() {
     stop();
+    waitingForOutput_ = false;
     freeMedia();
 }
 
@@ -211,7 +229,19 @@ void SdlMMControl::play() {
 
     stop();
     const quint64 play = ++lastPlay;
-    const quint64 report = wantsReport ? play : 0;
+    reportFor_ = wantsReport ? play : 0;
+    pendingFrom_ = from;
+    pendingPlay_ = true;
+    // Still waiting for the output: the sound starts once it is there.
+    if (waitingForOutput_)
+        return;
+    startPlayback();
+}
+
+void SdlMMControl::startPlayback() {
+    pendingPlay_ = false;
+    const quint64 report = reportFor_;
+    const int from = pendingFrom_;
 
     if (chunk_ != nullptr) {
         Mix_Chunk* sound = chunk_;
@@ -223,11 +253,17 @@ void SdlMMControl::play() {
             sound = tail_;
         }
         channelReports[static_cast<std::size_t>(channel_)] = report;
-        reportFor_ = report;
+        AudioOutput::wake();
         if (Mix_PlayChannel(channel_, sound, 0) < 0) {
             channelReports[static_cast<std::size_t>(channel_)] = 0;
             reportFor_ = 0;
+            AudioOutput::holdIfIdle();
         }
+        return;
+    }
+    if (music_ == nullptr) {
+        reportFor_ = 0;
+        AudioOutput::holdIfIdle();
         return;
     }
 
@@ -238,12 +274,13 @@ void SdlMMControl::play() {
     musicEndBytes = 0;
     musicBytesMixed = 0;
     musicReport = report;
-    reportFor_ = report;
     Mix_VolumeMusic(MusicVolume);
+    AudioOutput::wake();
     if (Mix_PlayMusic(music_, 0) < 0) {
         musicReport = 0;
         reportFor_ = 0;
         musicOwner = nullptr;
+        AudioOutput::holdIfIdle();
         return;
     }
     // Armed after the start: counting begins at the latest one buffer late,
@@ -254,6 +291,7 @@ void SdlMMControl::play() {
 
 void SdlMMControl::stop() {
     reportFor_ = 0;
+    pendingPlay_ = false;
     if (!AudioOutput::isOpen())
         return;
     if (channel_ >= 0) {
@@ -266,6 +304,7 @@ void SdlMMControl::stop() {
         Mix_HaltMusic();
         musicOwner = nullptr;
     }
+    AudioOutput::holdIfIdle();
 }
 
 void SdlMMControl::onChannelFinished(int channel) {
@@ -290,14 +329,16 @@ void SdlMMControl::onMusicMixed(int, void*, int bytes, void*) {
 }
 
 void SdlMMControl::postReport(quint64 play) {
-    if (play == 0)
-        return;
+    // Also without a report: a sound has ended, so the output may now be idle.
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app, [play] { deliverReport(play); }, Qt::QueuedConnection);
 }
 
 void SdlMMControl::deliverReport(quint64 play) {
+    AudioOutput::holdIfIdle();
+    if (play == 0)
+        return;
     for (SdlMMControl* player : std::as_const(livePlayers)) {
         if (player->reportFor_ != play)
             continue;

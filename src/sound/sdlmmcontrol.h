@@ -31,7 +31,10 @@ namespace pelgor {
 // for a report again and starts at the beginning. From is in milliseconds; the
 // music always starts at the beginning.
 //
-// Players live on the GUI thread; the output opens at the first Open.
+// Players live on the GUI thread. An Open while the output is not yet open
+// starts its opening in the background and returns; the file is loaded, and a
+// Play given meanwhile starts, once the output is there. Until then the player
+// counts as open but nothing plays.
 class SdlMMControl final : public MMControl, private AudioOutput::User {
     Q_OBJECT
   public:
@@ -57,11 +60,14 @@ class SdlMMControl final : public MMControl, private AudioOutput::User {
 
   private:
     void open();
+    void load();
     void close();
     void play();
+    void startPlayback();
     void stop();
     void freeMedia();
     void releaseAudio() override;
+    void audioOpened() override;
 
     static void onChannelFinished(int channel);
     static void onMusicFinished();
@@ -84,6 +90,11 @@ class SdlMMControl final : public MMControl, private AudioOutput::User {
     int musicLengthMs_ = -1;
     // The play whose natural end raises Done(1); 0 when none does.
     quint64 reportFor_ = 0;
+    // An Open waits for the output to open.
+    bool waitingForOutput_ = false;
+    // A Play waits for what it plays, from this position (ms).
+    bool pendingPlay_ = false;
+    int pendingFrom_ = 0;
 };
 
 } // namespace pelgor

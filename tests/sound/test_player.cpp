@@ -174,6 +174,9 @@ class SoundFiles : public ::testing::Test {
 
     static void TearDownTestSuite() { dir.reset(); }
 
+    // Players find the output open, as in the game once it has started.
+    void SetUp() override { ASSERT_TRUE(AudioOutput::open()); }
+
     static QString path(const QString& name) { return dir->filePath(name); }
 
     // A player with `file` opened for `deviceType`.
@@ -605,6 +608,106 @@ TEST_F(WavePlayerTest, ReportOfADestroyedPlayerReachesNoOtherPlayer) {
     EXPECT_EQ(log.count(), 0);
 }
 
+// ------------------------------------------------ opening and idling
+
+// Context switches so far of SDL's mixing threads ("SDLAudioP2", ...): each
+// mixed buffer costs at least one.
+qint64 mixingThreadSwitches() {
+    qint64 total = 0;
+    bool found = false;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("SDLAudio"))
+            continue;
+        found = true;
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") ||
+                line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    if (!found)
+        ADD_FAILURE() << "no mixing thread";
+    return total;
+}
+
+using OutputUseTest = SoundFiles;
+
+TEST_F(OutputUseTest, MixingThreadSleepsWhileNothingPlaysAndWakesAtPlay) {
+    auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    ReportLog log(*player);
+    play(*player);
+    ASSERT_TRUE(runUntil([&] { return log.count() == 1; }));
+    runFor(50);
+
+    const qint64 idleFrom = mixingThreadSwitches();
+    runFor(500); // some 43 buffers of 11.6 ms, were the output mixing silence
+    const qint64 idle = mixingThreadSwitches() - idleFrom;
+    EXPECT_LE(idle, 2) << "the mixing thread woke while nothing played";
+    EXPECT_TRUE(AudioOutput::held());
+
+    const qint64 playFrom = mixingThreadSwitches();
+    play(*player);
+    EXPECT_FALSE(AudioOutput::held());
+    ASSERT_TRUE(runUntil([&] { return log.count() == 2; }));
+    EXPECT_GE(mixingThreadSwitches() - playFrom, 5) << "the cue was not mixed buffer by buffer";
+    EXPECT_EQ(log.codes, (QList<int>{1, 1}));
+
+    // A Stop leaves the output idle at once.
+    play(*player);
+    command(*player, "Stop");
+    EXPECT_TRUE(AudioOutput::held());
+}
+
+// Commands given while the output is still opening in the background return
+// without waiting for it; what they ask for happens once it is open.
+struct WhileOpening {
+    const char* name;
+    std::function<void(SdlMMControl&)> then; // after Open and Play
+    QList<int> reports;
+};
+
+const WhileOpening whileOpening[] = {
+    {"PlayStartsOnceOpen", [](SdlMMControl&) {}, {1}},
+    {"StopCancelsThePlay", [](SdlMMControl& p) { command(p, "Stop"); }, {}},
+    {"CloseCancelsThePlay", [](SdlMMControl& p) { command(p, "Close"); }, {}},
+    {"PlayWithoutReport",
+     [](SdlMMControl& p) {
+         p.setNotify(false);
+         command(p, "Play");
+     },
+     {}},
+};
+
+class OutputOpeningTest : public SoundFiles, public ::testing::WithParamInterface<WhileOpening> {};
+
+TEST_P(OutputOpeningTest, CommandsReturnAtOnceAndTakeEffectOnceOpen) {
+    AudioOutput::close();
+    AudioOutput::openInBackground();
+    ASSERT_TRUE(AudioOutput::opening());
+    auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    ReportLog log(*player);
+    play(*player);
+    GetParam().then(*player);
+    // Nothing waited for the output: it is still opening, until the event loop
+    // takes over its result.
+    EXPECT_TRUE(AudioOutput::opening());
+    EXPECT_FALSE(AudioOutput::isOpen());
+    EXPECT_FALSE(player->isPlaying());
+
+    ASSERT_TRUE(runUntil([] { return AudioOutput::isOpen(); }));
+    runFor(CueMs + 300);
+    EXPECT_EQ(log.codes, GetParam().reports);
+    EXPECT_FALSE(player->isPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, OutputOpeningTest, ::testing::ValuesIn(whileOpening),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------ MIDI file length
 
 TEST(MidiDurationTest, FollowsTheTempoUpToTheLastEvent) {
@@ -775,13 +878,17 @@ Rendering readRendering(const QString& rawFile) {
 
 class DiskOutputTest : public SoundFiles {
   protected:
-    // Points the disk output at a fresh file; the next Open opens the output.
+    // Opens the disk output afresh, writing into a new file.
     QString renderTo(const char* name) {
         AudioOutput::close();
         const QString raw = path(QString::fromLatin1(name));
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(raw));
+        EXPECT_TRUE(AudioOutput::open());
         return raw;
     }
+
+    // The output opens in renderTo, onto the file named there.
+    void SetUp() override {}
 
     void TearDown() override { AudioOutput::close(); }
 };
