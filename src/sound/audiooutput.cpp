@@ -1,5 +1,7 @@
 #include "sound/audiooutput.h"
 
+#include "sound/musiccache.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -29,7 +31,6 @@ constexpr int MinChannels = 8;
 struct OutputState {
     bool open = false;
     bool failed = false;
-    bool midi = false;
     QString driver;
     // The device's opening in the background, while it runs or until its
     // result has been taken over.
@@ -201,12 +202,6 @@ void finishOpening(bool opened) {
     s.open = true;
     s.driver = QString::fromUtf8(SDL_GetCurrentAudioDriver());
     s.device = mixerDevice();
-    const QString soundFont = generalMidiSoundFont();
-    if (!soundFont.isEmpty())
-        Mix_SetSoundFonts(QFile::encodeName(soundFont).constData());
-    // FluidSynth is loaded here, if the system has it; without it music stays
-    // silent and nothing else changes.
-    s.midi = (Mix_Init(MIX_INIT_MID) & MIX_INIT_MID) != 0;
     Mix_AllocateChannels(channelsNeeded());
 }
 
@@ -290,7 +285,6 @@ void AudioOutput::close() {
     }
     s.open = false;
     s.failed = false;
-    s.midi = false;
     s.driver.clear();
     s.device = 0;
     s.held = false;
@@ -328,7 +322,7 @@ QString AudioOutput::driverName() {
 }
 
 bool AudioOutput::midiAvailable() {
-    return state().midi;
+    return musicCanBeRendered();
 }
 
 int AudioOutput::acquireChannel() {

@@ -92,7 +92,8 @@ class AudioOutput {
     // The SDL audio driver in use ("pulseaudio", "alsa", "dummy", ...), empty
     // while the output is closed.
     static QString driverName();
-    // Whether MIDI files can be played (SDL_mixer found a MIDI synthesiser).
+    // Whether MIDI files can be played: there is a soundfont, and the music's
+    // renderer (musiccache.h).
     static bool midiAvailable();
 
     // A mixer channel of the caller's own, or -1 when all are taken. Channels

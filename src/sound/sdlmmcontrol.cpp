@@ -2,9 +2,11 @@
 
 #include "base/safefile.h"
 #include "sound/mididuration.h"
+#include "sound/musiccache.h"
 #include "sound/soundfiles.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QMetaObject>
@@ -49,13 +51,12 @@ constexpr qint64 MaxWaveBytes = 64 * 1024 * 1024;
 constexpr qint64 MaxMidiBytes = 4 * 1024 * 1024;
 
 // The levels of the cues and of the music in the mix, on SDL_mixer's 0 to 128
-// scale. The cue files peak at -3 dBFS and play at full level. The music plays
-// far below that: for a MIDI file SDL_mixer turns its level into FluidSynth's
-// gain, and full level is five times the synthesiser's own default, loud
-// enough to clip by itself. At this level a cue over the music stands out
-// clearly and the sum still keeps clear of full scale.
+// scale. The cue files peak at -3 dBFS and play at full level. The music is
+// rendered far below that (pelgor-music runs FluidSynth at a gain of 24/128,
+// where 1.0 would clip by itself) and plays as rendered: a cue over the music
+// stands out clearly and the sum still keeps clear of full scale.
 constexpr int CueVolume = MIX_MAX_VOLUME;
-constexpr int MusicVolume = 24;
+constexpr int MusicVolume = MIX_MAX_VOLUME;
 
 bool isDevice(const QString& deviceType, QLatin1StringView name) {
     return deviceType.compare(name, Qt::CaseInsensitive) == 0;
@@ -131,7 +132,7 @@ void SdlMMControl::setCommand(const QString& command) {
 }
 
 bool SdlMMControl::isOpen() const {
-    return chunk_ != nullptr || music_ != nullptr || waitingForOutput_;
+    return chunk_ != nullptr || music_ != nullptr || waitingForOutput_ || waitingForMusic_;
 }
 
 bool SdlMMControl::isPlaying() const {
@@ -144,22 +145,54 @@ bool SdlMMControl::isPlaying() const {
 
 void SdlMMControl::open() {
     close();
-    if (!AudioOutput::isOpen()) {
+    const bool outputOpen = AudioOutput::isOpen();
+    if (!outputOpen) {
         // The output opens on a thread of its own; the file is loaded once it
         // is open (audioOpened).
         AudioOutput::openInBackground();
         waitingForOutput_ = AudioOutput::opening();
-        return;
+        if (!waitingForOutput_)
+            return;
     }
-    load();
+    // The music's render needs no output: it starts at once if it must.
+    if (isDevice(deviceFor(deviceType_, fileName_), sounds::Sequencer))
+        prepareMusic();
+    if (outputOpen)
+        load();
 }
 
 void SdlMMControl::audioOpened() {
     if (!std::exchange(waitingForOutput_, false))
         return;
     load();
-    if (pendingPlay_)
+    if (pendingPlay_ && !waitingForMusic_)
         startPlayback();
+}
+
+void SdlMMControl::prepareMusic() {
+    // The file is read here, bounded and only when it is a regular file, so
+    // that a FIFO or a device in its place cannot stall the event loop.
+    std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxMidiBytes);
+    if (!bytes)
+        return;
+    const int lengthMs = midiDurationMs(*bytes);
+    const QString name = musicCacheName(*bytes, musicSoundFont());
+    if (lengthMs < 0 || name.isEmpty())
+        return;
+    musicMidi_ = std::move(*bytes);
+    musicLengthMs_ = lengthMs;
+    musicFile_ = musicCacheFolder() + u'/' + name;
+    if (!QFileInfo::exists(musicFile_))
+        renderAgain();
+}
+
+void SdlMMControl::renderAgain() {
+    // The renderer makes the file while the player waits; a Play given
+    // meanwhile starts once it is there.
+    waitingForMusic_ = true;
+    const quint64 request = ++musicRequest_;
+    renderMusic(musicMidi_, musicSoundFont(), musicFile_, this,
+                [this, request](bool rendered) { musicRendered(request, rendered); });
 }
 
 void SdlMMControl::load() {
@@ -167,11 +200,10 @@ void SdlMMControl::load() {
     Mix_ChannelFinished(&SdlMMControl::onChannelFinished);
     Mix_HookMusicFinished(&SdlMMControl::onMusicFinished);
 
-    // The file is read here, bounded and only when it is a regular file, so
-    // that a FIFO or a device in its place cannot stall the event loop; the
-    // mixer decodes from memory.
     const QString device = deviceFor(deviceType_, fileName_);
     if (isDevice(device, sounds::WaveAudio)) {
+        // Read bounded and only from a regular file, as the music; the mixer
+        // decodes from memory.
         if (channel_ < 0)
             channel_ = AudioOutput::acquireChannel();
         const std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxWaveBytes);
@@ -179,28 +211,57 @@ void SdlMMControl::load() {
             chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->constData(), int(bytes->size())), 1);
         if (chunk_ != nullptr)
             Mix_VolumeChunk(chunk_, CueVolume);
-    } else if (isDevice(device, sounds::Sequencer)) {
-        std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxMidiBytes);
-        if (!bytes)
-            return;
-        // The mixer may read the music as it plays: the bytes live as long as it.
-        musicBytes_ = std::move(*bytes);
-        music_ =
-            Mix_LoadMUS_RW(SDL_RWFromConstMem(musicBytes_.constData(), int(musicBytes_.size())), 1);
-        if (music_ == nullptr)
-            musicBytes_.clear();
-        if (music_ != nullptr) {
-            musicLengthMs_ = midiDurationMs(musicBytes_);
-            // Once for each output: the mixer drops its effects when it closes.
-            Mix_UnregisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed);
-            Mix_RegisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed, nullptr, nullptr);
-        }
+    } else if (isDevice(device, sounds::Sequencer) && !musicFile_.isEmpty() && !waitingForMusic_ &&
+               !loadRendered()) {
+        // Gone or damaged since: rendered again.
+        renderAgain();
     }
+}
+
+bool SdlMMControl::loadRendered() {
+    // Streamed as it plays; only a regular file is opened, so that a FIFO in
+    // its place cannot stall the event loop.
+    if (!QFileInfo(musicFile_).isFile())
+        return false;
+    music_ = Mix_LoadMUS_RW(SDL_RWFromFile(QFile::encodeName(musicFile_).constData(), "rb"), 1);
+    // A file cut short or damaged is removed, to be rendered again.
+    if (music_ != nullptr && Mix_MusicDuration(music_) * 1000 < musicLengthMs_ - 100) {
+        Mix_FreeMusic(music_);
+        music_ = nullptr;
+    }
+    if (music_ == nullptr) {
+        QFile::remove(musicFile_);
+        return false;
+    }
+    // Once for each output: the mixer drops its effects when it closes.
+    Mix_UnregisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed);
+    Mix_RegisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed, nullptr, nullptr);
+    return true;
+}
+
+void SdlMMControl::musicRendered(quint64 request, bool rendered) {
+    // A render for an Open that a later command has replaced.
+    if (!waitingForMusic_ || request != musicRequest_)
+        return;
+    waitingForMusic_ = false;
+    // Still waiting for the output: the music is loaded with it.
+    if (rendered && waitingForOutput_)
+        return;
+    if (rendered && AudioOutput::isOpen() && loadRendered()) {
+        if (pendingPlay_)
+            startPlayback();
+        return;
+    }
+    // Nothing to play: a Play given meanwhile ends without a report.
+    musicFile_.clear();
+    pendingPlay_ = false;
+    reportFor_ = 0;
 }
 
 void SdlMMControl::close() {
     stop();
     waitingForOutput_ = false;
+    waitingForMusic_ = false;
     freeMedia();
 }
 
@@ -216,7 +277,8 @@ void SdlMMControl::freeMedia() {
     delete tail_;
     chunk_ = nullptr;
     music_ = nullptr;
-    musicBytes_.clear();
+    musicFile_.clear();
+    musicMidi_.clear();
     tail_ = nullptr;
     musicLengthMs_ = -1;
 }
@@ -232,8 +294,8 @@ void SdlMMControl::play() {
     reportFor_ = wantsReport ? play : 0;
     pendingFrom_ = from;
     pendingPlay_ = true;
-    // Still waiting for the output: the sound starts once it is there.
-    if (waitingForOutput_)
+    // Still waiting for the output or the music: the sound starts once it is there.
+    if (waitingForOutput_ || waitingForMusic_)
         return;
     startPlayback();
 }
