@@ -41,9 +41,16 @@ void Game::load() {
     form_->showHighScoreItems(!records_->table().entry(1).isEmpty());
 
     // The audio output opens on a thread of its own once the splash is on
-    // screen (or the window, without it), so that neither waits for it.
-    if (soundOn(program_))
-        QTimer::singleShot(0, this, [] { AudioOutput::openInBackground(); });
+    // screen (or the window, without it), so that neither waits for it; the
+    // music is opened then too (not played), so that a first render of the
+    // tune for this soundfont starts as early as it can. The music is only
+    // needed at GO.
+    if (soundOn(program_)) {
+        QTimer::singleShot(0, this, [this] {
+            AudioOutput::openInBackground();
+            backgroundMusic_->open();
+        });
+    }
 
     // The splash window; start-up waits until it has closed.
     if (setup_.splash) {
@@ -51,10 +58,7 @@ void Game::load() {
         Tamsel::run(program_, splashPlayer);
     }
 
-    // The music, opened but not played, just after the window has appeared;
-    // it is only needed at GO.
     form_->show();
-    QTimer::singleShot(0, form_.get(), [this] { backgroundMusic_->open(); });
 }
 
 // Who answers what: the window's commands, the race's finish, the table's

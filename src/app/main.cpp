@@ -7,9 +7,59 @@
 #include "sound/audiooutput.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// For benchmarks: with PELGOR_STALL_LOG naming a file, the longest time the
+// window's thread went without running its event loop, from the first pass of
+// the loop on, is kept in that file ("longest-stall-ms N at-ms T", T from the
+// start of main), rewritten whenever it grows. A timer every 5 ms notes how
+// late each of its ticks comes.
+class StallLog {
+  public:
+    explicit StallLog(QString file) : file_(std::move(file)) {
+        sinceStart_.start();
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(TickMs);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start();
+    }
+
+  private:
+    static constexpr qint64 TickMs = 5;
+
+    void tick() {
+        const qint64 now = sinceStart_.nsecsElapsed();
+        if (last_ >= 0) {
+            const double stallMs = (now - last_) / 1e6 - TickMs;
+            if (stallMs > longestMs_) {
+                longestMs_ = stallMs;
+                QFile out(file_);
+                if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    out.write(QByteArray("longest-stall-ms ") +
+                              QByteArray::number(stallMs, 'f', 1) + " at-ms " +
+                              QByteArray::number(now / 1e6, 'f', 0) + '\n');
+            }
+        }
+        last_ = now;
+    }
+
+    QString file_;
+    QElapsedTimer sinceStart_;
+    QTimer timer_;
+    qint64 last_ = -1;
+    double longestMs_ = 0;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     // --help and --version answer before anything needs a display.
@@ -21,6 +71,9 @@ int main(int argc, char** argv) {
     // crosses a quadrant within a few motion events.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
+    std::unique_ptr<StallLog> stallLog;
+    if (!qEnvironmentVariableIsEmpty("PELGOR_STALL_LOG"))
+        stallLog = std::make_unique<StallLog>(qEnvironmentVariable("PELGOR_STALL_LOG"));
     // From here SIGTERM, SIGHUP and SIGINT wait for the event loop; SIGXFSZ is ignored.
     pelgor::ExitSignals exitSignals;
     QApplication::setApplicationName(QStringLiteral("Pelgor"));
