@@ -206,7 +206,9 @@ echo
 # it was there already); GO comes about 2.3 s after the click (the READY and
 # SET cues). The longest stall is the longest time the window's thread went
 # without running its event loop, from the splash to the end of the race
-# (PELGOR_STALL_LOG, a 5 ms timer in the game).
+# (PELGOR_STALL_LOG, a 5 ms timer in the game), with the processor time the
+# thread used in it: a stall the thread spent waiting for a processor on a
+# busy machine shows a small share.
 echo "== Music by soundfont: a race begun as soon as the main window appears"
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 soundfont_race() { # label, soundfont, cache folder
@@ -241,9 +243,13 @@ soundfont_race() { # label, soundfont, cache folder
     done
     sleep 0.3
     hwm=$(kib "$GAME_PID" VmHWM)
-    stall=$(sed -n 's/^longest-stall-ms \([0-9.]*\) at-ms \([0-9]*\)$/\1 ms (at \2 ms)/p' "$WORK/stall.txt")
-    printf '  %-34s peak RSS %6d KiB (%sx baseline); longest stall %s; GO at %d ms; music ready at %s ms\n' \
-        "$label" "$hwm" "$(ratio "$hwm" "$base_hwm")" "$stall" "$go" "$ready"
+    # The longest stall, and the most processor time the thread itself used in one.
+    stall=$(awk '{ if ($2 > s) { s = $2; c = $4; q = $6; t = $8 } w = $2 - $4 - $6; if (w > wait) { wait = w; wt = $8 } if ($4 > busy) busy = $4 }
+        END { printf "%.0f ms at %d ms (%.0f ms of it running, %.0f ms queued for a processor); longest running in one stall %.0f ms; longest waiting for something %.0f ms (at %d ms)", s, t, c, q, busy, wait, wt }' \
+        "$WORK/stall.txt" 2>/dev/null || echo "none over 20 ms")
+    printf '  %-40s peak RSS %6d KiB (%sx baseline); GO at %d ms; music ready at %s ms\n' \
+        "$label" "$hwm" "$(ratio "$hwm" "$base_hwm")" "$go" "$ready"
+    printf '  %-40s longest stall %s\n' "" "$stall"
     stop_game
     unset PELGOR_SOUNDFONT PELGOR_STALL_LOG
     export XDG_CACHE_HOME="$WORK/cache"

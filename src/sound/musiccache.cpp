@@ -11,9 +11,16 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QProcess>
 
+#include <cerrno>
+#include <thread>
 #include <utility>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pelgor {
 
@@ -23,26 +30,65 @@ namespace {
 // files of an older renderer are not played.
 constexpr char RenderFormat[] = "ogg-vorbis q0.3 44100 Hz gain 24/128 v1";
 
-// A render that runs, and who waits for it.
-struct Render {
-    QProcess* process = nullptr;
-    QList<std::pair<QPointer<QObject>, std::function<void(bool)>>> waiting;
-};
+// The renders that run, each with who waits for it.
+using Waiting = QList<std::pair<QPointer<QObject>, std::function<void(bool)>>>;
 
-QHash<QString, Render>& renders() {
-    static QHash<QString, Render> running;
+QHash<QString, Waiting>& renders() {
+    static QHash<QString, Waiting> running;
     return running;
 }
 
 void finishRender(const QString& file, bool ok) {
-    const Render render = renders().take(file);
-    if (render.process)
-        render.process->deleteLater();
+    const Waiting waiting = renders().take(file);
     const bool rendered = ok && QFileInfo(file).isFile();
-    for (const auto& [context, done] : render.waiting) {
+    for (const auto& [context, done] : waiting) {
         if (context)
             done(rendered);
     }
+}
+
+// Runs the renderer on `midi` and waits for it to end; whether it succeeded.
+// Runs on a thread of its own, so that neither starting the process nor its
+// run holds up the players' thread.
+bool runRenderer(const QByteArray& program, const QByteArray& soundFont, const QByteArray& file,
+                 const QByteArray& midi) {
+    // A socket rather than a pipe: a write to a renderer that ended early
+    // fails instead of raising SIGPIPE.
+    int input[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char* const argv[] = {const_cast<char*>(program.constData()),
+                          const_cast<char*>(soundFont.constData()),
+                          const_cast<char*>(file.constData()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    if (spawned != 0) {
+        ::close(input[1]);
+        return false;
+    }
+    qsizetype written = 0;
+    while (written < midi.size()) {
+        const ssize_t n = ::send(input[1], midi.constData() + written,
+                                 size_t(midi.size() - written), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    ::close(input[1]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return written == midi.size() && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -92,37 +138,21 @@ void renderMusic(const QByteArray& midi, const QString& soundFont, const QString
                  QObject* context, std::function<void(bool rendered)> done) {
     auto& running = renders();
     const bool started = running.contains(file);
-    Render& render = running[file];
-    render.waiting.append({QPointer<QObject>(context), std::move(done)});
+    running[file].append({QPointer<QObject>(context), std::move(done)});
     if (started)
         return;
 
-    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [file] { finishRender(file, false); },
-            Qt::QueuedConnection);
-        return;
-    }
-    auto* process = new QProcess;
-    render.process = process;
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QObject::connect(process, &QProcess::finished, process,
-                     [file](int code, QProcess::ExitStatus status) {
-                         finishRender(file, status == QProcess::NormalExit && code == 0);
-                     });
-    // A renderer that cannot start reports from the event loop too.
-    QObject::connect(process, &QProcess::errorOccurred, process, [file](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
+    const QByteArray program = QFile::encodeName(musicRenderer());
+    const QByteArray font = QFile::encodeName(soundFont);
+    const QByteArray output = QFile::encodeName(file);
+    const QString folder = QFileInfo(file).absolutePath();
+    std::thread([program, font, output, midi, folder, file] {
+        const bool ok = QDir().mkpath(folder) && runRenderer(program, font, output, midi);
+        // The players' thread hears of it from its event loop.
+        if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [file] { finishRender(file, false); },
-                Qt::QueuedConnection);
-    });
-    process->start(musicRenderer(), {soundFont, file});
-    if (process->state() != QProcess::NotRunning) {
-        process->write(midi);
-        process->closeWriteChannel();
-    }
+                app, [file, ok] { finishRender(file, ok); }, Qt::QueuedConnection);
+    }).detach();
 }
 
 } // namespace pelgor
