@@ -398,17 +398,16 @@ void SdlMMControl::postReport(quint64 play) {
 }
 
 void SdlMMControl::deliverReport(quint64 play) {
-    AudioOutput::holdIfIdle();
-    if (play == 0)
-        return;
     for (SdlMMControl* player : std::as_const(livePlayers)) {
-        if (player->reportFor_ != play)
+        if (play == 0 || player->reportFor_ != play)
             continue;
         player->reportFor_ = 0;
         // The handler may issue commands or delete the player: touch nothing after.
         emit player->Done(1);
-        return;
+        break;
     }
+    // After the report, whose handler may play again: is the output idle now?
+    AudioOutput::holdIfIdle();
 }
 
 } // namespace pelgor
