@@ -9,8 +9,7 @@
 #include <QList>
 #include <QMetaObject>
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "sound/sdllibrary.h"
 
 #include <algorithm>
 #include <array>
@@ -67,9 +66,9 @@ QList<QByteArray> candidateDrivers() {
     if (!qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) {
         drivers.append(QByteArray());
     } else {
-        const int count = SDL_GetNumAudioDrivers();
+        const int count = sdl::SDL_GetNumAudioDrivers();
         for (int i = 0; i < count; ++i) {
-            const QByteArray name = SDL_GetAudioDriver(i);
+            const QByteArray name = sdl::SDL_GetAudioDriver(i);
             if (!name.isEmpty() && name != "disk" && name != "dummy" && !drivers.contains(name))
                 drivers.append(name);
         }
@@ -130,17 +129,17 @@ class HeldBackErrors {
 
 bool openWith(const QByteArray& driver) {
     if (driver.isEmpty())
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        sdl::SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     else
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(), SDL_HINT_OVERRIDE);
+        sdl::SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(), SDL_HINT_OVERRIDE);
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (sdl::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     // No format changes allowed: SDL converts to whatever the device wants.
-    if (Mix_OpenAudioDevice(AudioOutput::Frequency, AUDIO_S16SYS, 2, AudioOutput::ChunkFrames,
-                            nullptr, 0) == 0)
+    if (sdl::Mix_OpenAudioDevice(AudioOutput::Frequency, AUDIO_S16SYS, 2, AudioOutput::ChunkFrames,
+                                 nullptr, 0) == 0)
         return true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
 }
 
@@ -168,11 +167,13 @@ namespace {
 // Opens SDL's audio and the mixer, trying the drivers in turn. Runs on any
 // thread; touches none of the players' state.
 bool openDevice() {
+    if (!sdl::load())
+        return false;
     // Qt handles the signals; SDL must not install its own.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_APP_NAME, AudioName);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, AudioName);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, AudioName);
+    sdl::SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl::SDL_SetHint(SDL_HINT_APP_NAME, AudioName);
+    sdl::SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, AudioName);
+    sdl::SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, AudioName);
 
     const QList<QByteArray> drivers = candidateDrivers();
     HeldBackErrors errors;
@@ -186,7 +187,7 @@ bool openDevice() {
 // SDL_mixer does not name it; SDL numbers the devices it opens from 2.
 SDL_AudioDeviceID mixerDevice() {
     for (SDL_AudioDeviceID id = 2; id < 64; ++id) {
-        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING)
+        if (sdl::SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING)
             return id;
     }
     return 0;
@@ -200,9 +201,9 @@ void finishOpening(bool opened) {
         return;
     }
     s.open = true;
-    s.driver = QString::fromUtf8(SDL_GetCurrentAudioDriver());
+    s.driver = QString::fromUtf8(sdl::SDL_GetCurrentAudioDriver());
     s.device = mixerDevice();
-    Mix_AllocateChannels(channelsNeeded());
+    sdl::Mix_AllocateChannels(channelsNeeded());
 }
 
 // Waits for an opening in the background and takes over its result; returns
@@ -275,13 +276,13 @@ void AudioOutput::close() {
     if (s.open) {
         // The mixing thread must run to be ended.
         wake();
-        Mix_ChannelFinished(nullptr);
-        Mix_HookMusicFinished(nullptr);
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        Mix_CloseAudio();
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl::Mix_ChannelFinished(nullptr);
+        sdl::Mix_HookMusicFinished(nullptr);
+        sdl::Mix_HaltChannel(-1);
+        sdl::Mix_HaltMusic();
+        sdl::Mix_CloseAudio();
+        sdl::Mix_Quit();
+        sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     s.open = false;
     s.failed = false;
@@ -295,17 +296,17 @@ void AudioOutput::wake() {
     if (!s.held)
         return;
     s.held = false;
-    SDL_UnlockAudioDevice(s.device);
+    sdl::SDL_UnlockAudioDevice(s.device);
 }
 
 void AudioOutput::holdIfIdle() {
     auto& s = state();
     if (!s.open || s.held || s.device == 0)
         return;
-    if (Mix_Playing(-1) != 0 || Mix_PlayingMusic() != 0)
+    if (sdl::Mix_Playing(-1) != 0 || sdl::Mix_PlayingMusic() != 0)
         return;
     // The mixing thread stops at its next buffer, waiting for the mixer's lock.
-    SDL_LockAudioDevice(s.device);
+    sdl::SDL_LockAudioDevice(s.device);
     s.held = true;
 }
 
@@ -332,8 +333,8 @@ int AudioOutput::acquireChannel() {
         return -1;
     *free = true;
     const int channel = static_cast<int>(free - s.taken.begin());
-    if (s.open && Mix_AllocateChannels(-1) <= channel)
-        Mix_AllocateChannels(channelsNeeded());
+    if (s.open && sdl::Mix_AllocateChannels(-1) <= channel)
+        sdl::Mix_AllocateChannels(channelsNeeded());
     return channel;
 }
 
@@ -342,7 +343,7 @@ void AudioOutput::releaseChannel(int channel) {
     if (channel < 0 || channel >= MaxChannels)
         return;
     if (s.open)
-        Mix_HaltChannel(channel);
+        sdl::Mix_HaltChannel(channel);
     s.taken[static_cast<std::size_t>(channel)] = false;
 }
 

@@ -11,7 +11,7 @@
 #include <QList>
 #include <QMetaObject>
 
-#include <SDL_mixer.h>
+#include "sound/sdllibrary.h"
 
 #include <array>
 #include <atomic>
@@ -83,7 +83,7 @@ qint64 outputBytes(qint64 ms) {
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    sdl::Mix_QuerySpec(&frequency, &format, &channels);
     const qint64 frameBytes = qint64(SDL_AUDIO_BITSIZE(format) / 8) * channels;
     return ms * frequency / 1000 * frameBytes;
 }
@@ -139,8 +139,8 @@ bool SdlMMControl::isPlaying() const {
     if (!AudioOutput::isOpen())
         return false;
     if (chunk_ != nullptr)
-        return Mix_Playing(channel_) != 0;
-    return music_ != nullptr && musicOwner == this && Mix_PlayingMusic() != 0;
+        return sdl::Mix_Playing(channel_) != 0;
+    return music_ != nullptr && musicOwner == this && sdl::Mix_PlayingMusic() != 0;
 }
 
 void SdlMMControl::open() {
@@ -197,8 +197,8 @@ void SdlMMControl::renderAgain() {
 
 void SdlMMControl::load() {
     // Set again at every load: the output may have been closed and reopened.
-    Mix_ChannelFinished(&SdlMMControl::onChannelFinished);
-    Mix_HookMusicFinished(&SdlMMControl::onMusicFinished);
+    sdl::Mix_ChannelFinished(&SdlMMControl::onChannelFinished);
+    sdl::Mix_HookMusicFinished(&SdlMMControl::onMusicFinished);
 
     const QString device = deviceFor(deviceType_, fileName_);
     if (isDevice(device, sounds::WaveAudio)) {
@@ -208,9 +208,10 @@ void SdlMMControl::load() {
             channel_ = AudioOutput::acquireChannel();
         const std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxWaveBytes);
         if (channel_ >= 0 && bytes)
-            chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->constData(), int(bytes->size())), 1);
+            chunk_ = sdl::Mix_LoadWAV_RW(
+                sdl::SDL_RWFromConstMem(bytes->constData(), int(bytes->size())), 1);
         if (chunk_ != nullptr)
-            Mix_VolumeChunk(chunk_, CueVolume);
+            sdl::Mix_VolumeChunk(chunk_, CueVolume);
     } else if (isDevice(device, sounds::Sequencer) && !musicFile_.isEmpty() && !waitingForMusic_ &&
                !loadRendered()) {
         // Gone or damaged since: rendered again.
@@ -223,10 +224,11 @@ bool SdlMMControl::loadRendered() {
     // its place cannot stall the event loop.
     if (!QFileInfo(musicFile_).isFile())
         return false;
-    music_ = Mix_LoadMUS_RW(SDL_RWFromFile(QFile::encodeName(musicFile_).constData(), "rb"), 1);
+    music_ = sdl::Mix_LoadMUS_RW(
+        sdl::SDL_RWFromFile(QFile::encodeName(musicFile_).constData(), "rb"), 1);
     // A file cut short or damaged is removed, to be rendered again.
-    if (music_ != nullptr && Mix_MusicDuration(music_) * 1000 < musicLengthMs_ - 100) {
-        Mix_FreeMusic(music_);
+    if (music_ != nullptr && sdl::Mix_MusicDuration(music_) * 1000 < musicLengthMs_ - 100) {
+        sdl::Mix_FreeMusic(music_);
         music_ = nullptr;
     }
     if (music_ == nullptr) {
@@ -234,8 +236,8 @@ bool SdlMMControl::loadRendered() {
         return false;
     }
     // Once for each output: the mixer drops its effects when it closes.
-    Mix_UnregisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed);
-    Mix_RegisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed, nullptr, nullptr);
+    sdl::Mix_UnregisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed);
+    sdl::Mix_RegisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed, nullptr, nullptr);
     return true;
 }
 
@@ -271,9 +273,9 @@ void SdlMMControl::releaseAudio() {
 
 void SdlMMControl::freeMedia() {
     if (chunk_ != nullptr)
-        Mix_FreeChunk(chunk_);
+        sdl::Mix_FreeChunk(chunk_);
     if (music_ != nullptr)
-        Mix_FreeMusic(music_);
+        sdl::Mix_FreeMusic(music_);
     delete tail_;
     chunk_ = nullptr;
     music_ = nullptr;
@@ -316,7 +318,7 @@ void SdlMMControl::startPlayback() {
         }
         channelReports[static_cast<std::size_t>(channel_)] = report;
         AudioOutput::wake();
-        if (Mix_PlayChannel(channel_, sound, 0) < 0) {
+        if (sdl::Mix_PlayChannelTimed(channel_, sound, 0, -1) < 0) {
             channelReports[static_cast<std::size_t>(channel_)] = 0;
             reportFor_ = 0;
             AudioOutput::holdIfIdle();
@@ -336,9 +338,9 @@ void SdlMMControl::startPlayback() {
     musicEndBytes = 0;
     musicBytesMixed = 0;
     musicReport = report;
-    Mix_VolumeMusic(MusicVolume);
+    sdl::Mix_VolumeMusic(MusicVolume);
     AudioOutput::wake();
-    if (Mix_PlayMusic(music_, 0) < 0) {
+    if (sdl::Mix_PlayMusic(music_, 0) < 0) {
         musicReport = 0;
         reportFor_ = 0;
         musicOwner = nullptr;
@@ -358,12 +360,12 @@ void SdlMMControl::stop() {
         return;
     if (channel_ >= 0) {
         channelReports[static_cast<std::size_t>(channel_)] = 0;
-        Mix_HaltChannel(channel_);
+        sdl::Mix_HaltChannel(channel_);
     }
     if (musicOwner == this) {
         musicReport = 0;
         musicEndBytes = 0;
-        Mix_HaltMusic();
+        sdl::Mix_HaltMusic();
         musicOwner = nullptr;
     }
     AudioOutput::holdIfIdle();
