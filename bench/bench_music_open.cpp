@@ -1,50 +1,72 @@
-// How long start-up's last step takes: opening the music (the audio output,
-// and the MIDI file with the synthesiser's soundfont), as the game does it.
-// Usage: bench_music_open [APP_FOLDER]   (SDL_AUDIODRIVER=dummy for no sound card)
+// How long the music's Open keeps its caller, and how long until the music is
+// ready to play: from an empty cache (the tune rendered by pelgor-music) and
+// from a kept one. Usage:
+//   bench_music_open [APP_FOLDER]
+// with SDL_AUDIODRIVER=dummy where there is no sound card, PELGOR_SOUNDFONT for
+// another soundfont and PELGOR_MUSIC_RENDERER when the renderer is not beside
+// this program. The cache is a fresh folder of its own.
 
 #include "base/program.h"
 #include "sound/audiooutput.h"
+#include "sound/musiccache.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
+
+namespace {
+
+// Opens the music, then plays it without a report; returns how long the Open
+// took and how long until the music was being mixed, in ms.
+std::pair<double, double> openAndWait(const QString& file) {
+    pelgor::SdlMMControl music;
+    QElapsedTimer timer;
+    timer.start();
+    music.setDeviceType(pelgor::sounds::Sequencer);
+    music.setFileName(file);
+    music.setCommand(QStringLiteral("Open"));
+    const double openMs = timer.nsecsElapsed() / 1e6;
+    music.setNotify(false);
+    music.setCommand(QStringLiteral("Play"));
+    while (!music.isPlaying() && music.isOpen() && !timer.hasExpired(120000)) {
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const double readyMs = music.isPlaying() ? timer.nsecsElapsed() / 1e6 : -1;
+    music.setCommand(QStringLiteral("Close"));
+    return {openMs, readyMs};
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                     : QCoreApplication::applicationDirPath() + "/../app";
     const QString file = pelgor::appDirFrom(folder) + pelgor::sounds::Music;
-
-    QElapsedTimer timer;
-    timer.start();
-    pelgor::AudioOutput::open();
-    const double outputMs = timer.nsecsElapsed() / 1e6;
-
-    double firstMs = 0, totalMs = 0;
-    constexpr int Runs = 10;
-    for (int run = 0; run < Runs; ++run) {
-        pelgor::SdlMMControl music;
-        timer.restart();
-        music.setDeviceType(pelgor::sounds::Sequencer);
-        music.setFileName(file);
-        music.setCommand(QStringLiteral("Open"));
-        const double ms = timer.nsecsElapsed() / 1e6;
-        if (!music.isOpen()) {
-            std::printf("could not open %s\n", qPrintable(file));
-            return 1;
-        }
-        if (run == 0)
-            firstMs = ms;
-        totalMs += ms;
+    if (qEnvironmentVariableIsEmpty("PELGOR_MUSIC_RENDERER"))
+        qputenv("PELGOR_MUSIC_RENDERER", QFile::encodeName(folder + "/pelgor-music"));
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    if (!pelgor::AudioOutput::open() || !pelgor::AudioOutput::midiAvailable()) {
+        std::printf("no output, soundfont or renderer\n");
+        return 1;
     }
-    std::printf("audio output (%s): open %.1f ms\n", qPrintable(pelgor::AudioOutput::driverName()),
-                outputMs);
-    std::printf("music open, first: %.1f ms; mean of %d: %.1f ms\n", firstMs, Runs, totalMs / Runs);
-    std::printf("start-up step 8 (output + first open): %.1f ms (goal: under 100 ms)\n",
-                outputMs + firstMs);
+    std::printf("soundfont %s\n", qPrintable(pelgor::musicSoundFont()));
+    const auto [coldOpen, coldReady] = openAndWait(file);
+    const auto [warmOpen, warmReady] = openAndWait(file);
+    std::printf("empty cache: Open returned after %.2f ms, music ready after %.0f ms\n", coldOpen,
+                coldReady);
+    std::printf("kept cache:  Open returned after %.2f ms, music ready after %.1f ms\n", warmOpen,
+                warmReady);
     pelgor::AudioOutput::close();
     return 0;
 }

@@ -18,15 +18,20 @@ runs=${RUNS:-7}
 
 source "$root/scripts/setup.sh"
 pelgor_install "${PELGOR_PACKAGES[@]}" "${PELGOR_TEST_PACKAGES[@]}"
+# The soundfonts the music is measured with besides TimGM6mb: FluidR3_GM
+# (148 MB) and MuseScore General Lite (sf3, compressed samples). Installing
+# them may switch the system's default soundfont; the game is pointed at each
+# by PELGOR_SOUNDFONT below, whatever the default.
+pelgor_install fluid-soundfont-gm musescore-general-soundfont-small
 
 # --- Build.
 if [ ! -f "$build/build.ninja" ]; then
     nice -n 10 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DBUILD_TESTING=OFF -DPELGOR_BENCHMARKS=ON >/dev/null
 fi
-nice -n 10 cmake --build "$build" -j "${JOBS:-1}" --target pelgor pelgor_sounds pelgor_music \
+nice -n 10 cmake --build "$build" -j "${JOBS:-1}" --target pelgor pelgor-music pelgor_sounds pelgor_music \
     baseline_window startup_probe bench_race_clock bench_input bench_player >/dev/null
-for program in app/pelgor bench/{baseline_window,startup_probe,bench_race_clock,bench_input,bench_player}; do
+for program in app/pelgor app/pelgor-music bench/{baseline_window,startup_probe,bench_race_clock,bench_input,bench_player}; do
     [ -x "$build/$program" ] || { echo "error: $build/$program was not built" >&2; exit 1; }
 done
 
@@ -39,6 +44,10 @@ start_display
 PROBE="$build/bench/startup_probe"
 BASELINE="$build/bench/baseline_window"
 export QT_LOGGING_RULES="*.debug=false;qt.qpa.*=false"
+# The rendered music goes into a cache of this run's own (cold at first); the
+# benchmark programs outside the application folder use its renderer.
+export XDG_CACHE_HOME="$WORK/cache"
+export PELGOR_MUSIC_RENDERER="$APP/pelgor-music"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
@@ -187,6 +196,74 @@ silent_data_file
 race_once "sound off"
 rm -f "$APP/Pelgor.dat"
 echo "  goals: peak RSS within 1.5x baseline; idle CPU under 0.5 %"
+echo
+
+# --- The music with each soundfont.
+# For each soundfont, twice: with an empty cache (the tune is rendered while
+# the game starts) and with the render kept from the first run. The race starts
+# the moment the main window appears. "music ready" is the time from the main
+# window being mapped to the rendered file being complete in the cache (0 when
+# it was there already); GO comes about 2.3 s after the click (the READY and
+# SET cues). The longest stall is the longest time the window's thread went
+# without running its event loop, from the splash to the end of the race
+# (PELGOR_STALL_LOG, a 5 ms timer in the game), with the processor time the
+# thread used in it: a stall the thread spent waiting for a processor on a
+# busy machine shows a small share.
+echo "== Music by soundfont: a race begun as soon as the main window appears"
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+soundfont_race() { # label, soundfont, cache folder
+    local label=$1 font=$2 cache=$3 t0 ready=-1 stall hwm i file
+    export PELGOR_SOUNDFONT="$font" XDG_CACHE_HOME="$cache" PELGOR_STALL_LOG="$WORK/stall.txt"
+    rm -f "$WORK/stall.txt"
+    local out
+    out=$(cd "$WORK" && "$PROBE" --keep --click Tamsel --timeout 30 "Pelgor with Lumo!" -- "$APP/pelgor")
+    t0=$(now_ms)
+    GAME_PID=$(echo "$out" | sed -n 's/^pid //p')
+    WIN=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pelgor with Lumo!$' | sed -n 1p)
+    [ -n "$(ls "$cache"/Pelgor/music-*.ogg 2>/dev/null)" ] && ready=0
+    locate_field
+    xdotool mousemove $(centre 0) click 1
+    local args=()
+    wait_caption "Pelgor GO!" 20
+    local go=$(($(now_ms) - t0))
+    for ((i = 1; i <= 101; i++)); do args+=(mousemove $(centre $((i % 4))) sleep 0.002); done
+    xdotool "${args[@]}"
+    for ((i = 102; i <= 400; i++)); do
+        [ -n "$(xdotool search --onlyvisible --name '^Goal !$' 2>/dev/null | sed -n 1p)" ] && break
+        xdotool mousemove $(centre $((i % 4)))
+        sleep 0.02
+    done
+    find_window "Goal !" >/dev/null
+    # The music's render, when it was not ready at GO.
+    for _ in $(seq 3000); do
+        [ "$ready" -ge 0 ] && break
+        file=$(ls "$cache"/Pelgor/music-*.ogg 2>/dev/null | head -1 || true)
+        [ -n "$file" ] && ready=$(($(now_ms) - t0)) && break
+        sleep 0.01
+    done
+    sleep 0.3
+    hwm=$(kib "$GAME_PID" VmHWM)
+    # The longest stall, and the most processor time the thread itself used in one.
+    stall=$(awk '{ if ($2 > s) { s = $2; c = $4; q = $6; t = $8 } w = $2 - $4 - $6; if (w > wait) { wait = w; wt = $8 } if ($4 > busy) busy = $4 }
+        END { printf "%.0f ms at %d ms (%.0f ms of it running, %.0f ms queued for a processor); longest running in one stall %.0f ms; longest waiting for something %.0f ms (at %d ms)", s, t, c, q, busy, wait, wt }' \
+        "$WORK/stall.txt" 2>/dev/null || echo "none over 20 ms")
+    printf '  %-40s peak RSS %6d KiB (%sx baseline); GO at %d ms; music ready at %s ms\n' \
+        "$label" "$hwm" "$(ratio "$hwm" "$base_hwm")" "$go" "$ready"
+    printf '  %-40s longest stall %s\n' "" "$stall"
+    stop_game
+    unset PELGOR_SOUNDFONT PELGOR_STALL_LOG
+    export XDG_CACHE_HOME="$WORK/cache"
+}
+rm -f "$APP/Pelgor.dat"
+for font in /usr/share/sounds/sf2/TimGM6mb.sf2 /usr/share/sounds/sf2/FluidR3_GM.sf2 \
+    /usr/share/sounds/sf3/MuseScore_General_Lite.sf3; do
+    name=$(basename "$font")
+    soundfont_race "$name, empty cache" "$font" "$WORK/cache-$name"
+    soundfont_race "$name, rendered before" "$font" "$WORK/cache-$name"
+    rm -f "$APP/Pelgor.dat"
+done
+echo "  (times from the main window being mapped; music ready -1: not within 30 s)"
+echo "  goals: peak RSS within 1.5x baseline; no stall over 20 ms; music ready by GO"
 echo
 
 # --- The race clock.

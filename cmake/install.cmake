@@ -44,7 +44,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${PELGOR_PROGRAM_PERMISSIONS})
 
 # --- The application folder --------------------------------------------------
 
-install(TARGETS pelgor RUNTIME DESTINATION ${PELGOR_INSTALL_APPDIR}
+install(TARGETS pelgor pelgor-music RUNTIME DESTINATION ${PELGOR_INSTALL_APPDIR}
     PERMISSIONS ${PELGOR_PROGRAM_PERMISSIONS})
 # Every other file the build put beside the executable. A data file or a trial
 # file left by running the game from the build folder is not part of the game.
@@ -53,6 +53,7 @@ install(DIRECTORY ${PELGOR_APP_DIR}/
     FILE_PERMISSIONS ${PELGOR_DATA_PERMISSIONS}
     DIRECTORY_PERMISSIONS ${PELGOR_PROGRAM_PERMISSIONS}
     PATTERN pelgor EXCLUDE
+    PATTERN pelgor-music EXCLUDE
     PATTERN Pelgor.dat* EXCLUDE
     PATTERN Pelgor.runs* EXCLUDE
     REGEX "/\\.[^/]*$" EXCLUDE)
@@ -210,11 +211,13 @@ set(CPACK_STRIP_FILES TRUE)
 # executable and the Last Race window's module.
 string(CONFIGURE [[
     if(CMAKE_INSTALL_DO_STRIP)
-        execute_process(
-            COMMAND "@CMAKE_STRIP@" --remove-section=.comment --remove-section=.note
-                    --strip-unneeded "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@PELGOR_INSTALL_APPDIR@/pelgor"
-                    "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@PELGOR_INSTALL_APPDIR@/modules/libpelgor_lastrace.so"
-            COMMAND_ERROR_IS_FATAL ANY)
+        foreach(program pelgor pelgor-music modules/libpelgor_lastrace.so)
+            execute_process(
+                COMMAND "@CMAKE_STRIP@" --remove-section=.comment --remove-section=.note
+                        --strip-unneeded
+                        "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@PELGOR_INSTALL_APPDIR@/${program}"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
     endif()
 ]] strip_as_debian @ONLY)
 install(CODE "${strip_as_debian}")
@@ -231,12 +234,13 @@ set(CPACK_COMPONENTS_ALL Unspecified PackageLauncher)
 # (with the X11 platform plugin), widgets and help, SDL2 and SDL2_mixer (which
 # brings FluidSynth for the music), and the C and C++ runtimes. These are what it
 # loads or reads at run time besides them: the SQLite driver the help engine
-# opens its files with, a General MIDI soundfont (TimGM6mb, or any other that
-# provides the system's default), and the fonts the windows are drawn with.
+# opens its files with, SDL2_mixer (loaded when the audio output opens), a
+# General MIDI soundfont (TimGM6mb, or any other that provides the system's
+# default), and the fonts the windows are drawn with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, timgm6mb-soundfont | sf2-soundfont-gm, fonts-ipafont-gothic, \
-fonts-liberation2")
+    "libqt6sql6-sqlite, libsdl2-mixer-2.0-0, timgm6mb-soundfont | sf2-soundfont-gm, \
+fonts-ipafont-gothic, fonts-liberation2")
 
 # The files' times in the package are those of the last commit
 # (SOURCE_DATE_EPOCH), so that building the same commit again gives the same

@@ -2,7 +2,9 @@
 
 #include "app/exitsignals.h"
 #include "race/form1.h"
+#include "sound/audiooutput.h"
 #include "sound/cueplayer.h"
+#include "sound/soundswitch.h"
 #include "windows/about.h"
 #include "windows/helpviewer.h"
 #include "windows/lastrace.h"
@@ -43,17 +45,25 @@ void Game::load() {
     form_->showHighScoreItems(records_->table().entry(1).time != EmptyTime);
     readRaceRecord();
 
+    // The audio output opens on a thread of its own once the splash is on
+    // screen (or the window, without it), so that neither waits for it; the
+    // music is opened then too (not played), so that a first render of the
+    // tune for this soundfont starts as early as it can. The music is only
+    // needed at GO.
+    if (soundOn(program_)) {
+        QTimer::singleShot(0, this, [this] {
+            AudioOutput::openInBackground();
+            backgroundMusic_->open();
+        });
+    }
+
     // The splash window; start-up waits until it has closed.
     if (setup_.splash) {
         SdlMMControl splashPlayer;
         Tamsel::run(program_, splashPlayer);
     }
 
-    // The music, opened but not played. The synthesiser's first load takes
-    // longer than a window may keep a player waiting, so it runs just after the
-    // window has appeared; the music is only needed at GO.
     form_->show();
-    QTimer::singleShot(0, form_.get(), [this] { backgroundMusic_->open(); });
 }
 
 // Who answers what: the players' reports, the race's finish, the table's

@@ -7,9 +7,76 @@
 #include "sound/audiooutput.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// For benchmarks: with PELGOR_STALL_LOG naming a file, every time the window's
+// thread went 20 ms or more without running its event loop (from the loop's
+// first pass on) is added to that file as a line
+// "stall-ms S cpu-ms C queued-ms Q at-ms T": its length, the processor time the
+// thread itself used meanwhile, the time it was ready to run but given no
+// processor (a busy machine), and when it ended, from the start of main; the
+// rest of S the thread was waiting for something. A timer every 5 ms notes how
+// late each of its ticks comes.
+class StallLog {
+  public:
+    explicit StallLog(QString file) : file_(std::move(file)) {
+        sinceStart_.start();
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(TickMs);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start();
+    }
+
+  private:
+    static constexpr qint64 TickMs = 5;
+
+    // The thread's time on a processor and waiting in the run queue, in ns.
+    static std::pair<qint64, qint64> threadTimes() {
+        QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return {0, 0};
+        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+        return {fields.value(0).toLongLong(), fields.value(1).toLongLong()};
+    }
+
+    void tick() {
+        const qint64 now = sinceStart_.nsecsElapsed();
+        const auto [cpu, queued] = threadTimes();
+        if (last_ >= 0) {
+            const double stallMs = (now - last_) / 1e6 - TickMs;
+            if (stallMs >= 20) {
+                QFile out(file_);
+                if (out.open(QIODevice::WriteOnly | QIODevice::Append))
+                    out.write("stall-ms " + QByteArray::number(stallMs, 'f', 1) + " cpu-ms " +
+                              QByteArray::number((cpu - lastCpu_) / 1e6, 'f', 1) + " queued-ms " +
+                              QByteArray::number((queued - lastQueued_) / 1e6, 'f', 1) + " at-ms " +
+                              QByteArray::number(now / 1e6, 'f', 0) + '\n');
+            }
+        }
+        last_ = now;
+        lastCpu_ = cpu;
+        lastQueued_ = queued;
+    }
+
+    QString file_;
+    QElapsedTimer sinceStart_;
+    QTimer timer_;
+    qint64 last_ = -1;
+    qint64 lastCpu_ = 0;
+    qint64 lastQueued_ = 0;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     // --help and --version answer before anything needs a display.
@@ -21,6 +88,9 @@ int main(int argc, char** argv) {
     // crosses a quadrant within a few motion events.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
+    std::unique_ptr<StallLog> stallLog;
+    if (!qEnvironmentVariableIsEmpty("PELGOR_STALL_LOG"))
+        stallLog = std::make_unique<StallLog>(qEnvironmentVariable("PELGOR_STALL_LOG"));
     // From here SIGTERM, SIGHUP and SIGINT wait for the event loop; SIGXFSZ is ignored.
     pelgor::ExitSignals exitSignals;
     QApplication::setApplicationName(QStringLiteral("Pelgor"));

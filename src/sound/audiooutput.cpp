@@ -1,16 +1,20 @@
 #include "sound/audiooutput.h"
 
+#include "sound/musiccache.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QMetaObject>
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "sound/sdllibrary.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <thread>
 
 #include <unistd.h>
 
@@ -26,8 +30,17 @@ constexpr int MinChannels = 8;
 struct OutputState {
     bool open = false;
     bool failed = false;
-    bool midi = false;
     QString driver;
+    // The device's opening in the background, while it runs or until its
+    // result has been taken over.
+    std::thread opener;
+    bool opening = false;
+    // The result the opener leaves for the players' thread.
+    bool openerSucceeded = false;
+    // The SDL device the mixer plays on, and whether the players' thread holds
+    // its mixing still.
+    SDL_AudioDeviceID device = 0;
+    bool held = false;
     std::array<bool, AudioOutput::MaxChannels> taken{};
     QList<AudioOutput::User*> users;
 };
@@ -53,9 +66,9 @@ QList<QByteArray> candidateDrivers() {
     if (!qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) {
         drivers.append(QByteArray());
     } else {
-        const int count = SDL_GetNumAudioDrivers();
+        const int count = sdl::SDL_GetNumAudioDrivers();
         for (int i = 0; i < count; ++i) {
-            const QByteArray name = SDL_GetAudioDriver(i);
+            const QByteArray name = sdl::SDL_GetAudioDriver(i);
             if (!name.isEmpty() && name != "disk" && name != "dummy" && !drivers.contains(name))
                 drivers.append(name);
         }
@@ -116,17 +129,17 @@ class HeldBackErrors {
 
 bool openWith(const QByteArray& driver) {
     if (driver.isEmpty())
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        sdl::SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     else
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(), SDL_HINT_OVERRIDE);
+        sdl::SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(), SDL_HINT_OVERRIDE);
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (sdl::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     // No format changes allowed: SDL converts to whatever the device wants.
-    if (Mix_OpenAudioDevice(AudioOutput::Frequency, AUDIO_S16SYS, 2, AudioOutput::ChunkFrames,
-                            nullptr, 0) == 0)
+    if (sdl::Mix_OpenAudioDevice(AudioOutput::Frequency, AUDIO_S16SYS, 2, AudioOutput::ChunkFrames,
+                                 nullptr, 0) == 0)
         return true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
 }
 
@@ -149,60 +162,156 @@ AudioOutput::~AudioOutput() {
     close();
 }
 
-bool AudioOutput::open() {
-    auto& s = state();
-    if (s.open)
-        return true;
-    if (s.failed)
-        return false;
+namespace {
 
+// Opens SDL's audio and the mixer, trying the drivers in turn. Runs on any
+// thread; touches none of the players' state.
+bool openDevice() {
+    if (!sdl::load())
+        return false;
     // Qt handles the signals; SDL must not install its own.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_APP_NAME, AudioName);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, AudioName);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, AudioName);
+    sdl::SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl::SDL_SetHint(SDL_HINT_APP_NAME, AudioName);
+    sdl::SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, AudioName);
+    sdl::SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, AudioName);
 
     const QList<QByteArray> drivers = candidateDrivers();
     HeldBackErrors errors;
     const bool opened = std::any_of(drivers.begin(), drivers.end(), openWith);
-    if (!opened) {
+    if (!opened)
         errors.release();
-        s.failed = true;
-        return false;
-    }
+    return opened;
+}
 
+// The device the mixer opened: the one audio device of the program that plays.
+// SDL_mixer does not name it; SDL numbers the devices it opens from 2.
+SDL_AudioDeviceID mixerDevice() {
+    for (SDL_AudioDeviceID id = 2; id < 64; ++id) {
+        if (sdl::SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING)
+            return id;
+    }
+    return 0;
+}
+
+// Takes over an opening's result on the players' thread.
+void finishOpening(bool opened) {
+    auto& s = state();
+    if (!opened) {
+        s.failed = true;
+        return;
+    }
     s.open = true;
-    s.driver = QString::fromUtf8(SDL_GetCurrentAudioDriver());
-    const QString soundFont = generalMidiSoundFont();
-    if (!soundFont.isEmpty())
-        Mix_SetSoundFonts(QFile::encodeName(soundFont).constData());
-    // FluidSynth is loaded here, if the system has it; without it music stays
-    // silent and nothing else changes.
-    s.midi = (Mix_Init(MIX_INIT_MID) & MIX_INIT_MID) != 0;
-    Mix_AllocateChannels(channelsNeeded());
+    s.driver = QString::fromUtf8(sdl::SDL_GetCurrentAudioDriver());
+    s.device = mixerDevice();
+    sdl::Mix_AllocateChannels(channelsNeeded());
+}
+
+// Waits for an opening in the background and takes over its result; returns
+// whether there was one.
+bool joinOpener() {
+    auto& s = state();
+    if (!s.opening)
+        return false;
+    s.opener.join();
+    s.opening = false;
+    finishOpening(s.openerSucceeded);
     return true;
+}
+
+} // namespace
+
+bool AudioOutput::open() {
+    auto& s = state();
+    if (joinOpener()) {
+        // Nobody heard of it yet: the background opening's report comes later
+        // and finds nothing left to do.
+        for (User* user : QList<User*>(s.users))
+            user->audioOpened();
+        holdIfIdle();
+    }
+    if (s.open)
+        return true;
+    if (s.failed)
+        return false;
+    finishOpening(openDevice());
+    holdIfIdle();
+    return s.open;
+}
+
+void AudioOutput::openInBackground() {
+    auto& s = state();
+    if (s.open || s.failed || s.opening)
+        return;
+    s.opening = true;
+    s.opener = std::thread([] {
+        state().openerSucceeded = openDevice();
+        // The players' thread takes over the result from its event loop.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [] {
+                    if (!joinOpener())
+                        return;
+                    for (User* user : QList<User*>(state().users))
+                        user->audioOpened();
+                    holdIfIdle();
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+bool AudioOutput::opening() {
+    return state().opening;
 }
 
 void AudioOutput::close() {
     auto& s = state();
+    joinOpener();
     // A user may detach itself while releasing.
     const QList<User*> users = s.users;
     for (User* user : users)
         user->releaseAudio();
 
     if (s.open) {
-        Mix_ChannelFinished(nullptr);
-        Mix_HookMusicFinished(nullptr);
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        Mix_CloseAudio();
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // The mixing thread must run to be ended.
+        wake();
+        sdl::Mix_ChannelFinished(nullptr);
+        sdl::Mix_HookMusicFinished(nullptr);
+        sdl::Mix_HaltChannel(-1);
+        sdl::Mix_HaltMusic();
+        sdl::Mix_CloseAudio();
+        sdl::Mix_Quit();
+        sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     s.open = false;
     s.failed = false;
-    s.midi = false;
     s.driver.clear();
+    s.device = 0;
+    s.held = false;
+}
+
+void AudioOutput::wake() {
+    auto& s = state();
+    if (!s.held)
+        return;
+    s.held = false;
+    sdl::SDL_UnlockAudioDevice(s.device);
+}
+
+void AudioOutput::holdIfIdle() {
+    auto& s = state();
+    if (!s.open || s.held || s.device == 0)
+        return;
+    if (sdl::Mix_Playing(-1) != 0 || sdl::Mix_PlayingMusic() != 0)
+        return;
+    // The mixing thread stops at its next buffer, waiting for the mixer's lock.
+    sdl::SDL_LockAudioDevice(s.device);
+    s.held = true;
+}
+
+bool AudioOutput::held() {
+    return state().held;
 }
 
 bool AudioOutput::isOpen() {
@@ -214,7 +323,7 @@ QString AudioOutput::driverName() {
 }
 
 bool AudioOutput::midiAvailable() {
-    return state().midi;
+    return musicCanBeRendered();
 }
 
 int AudioOutput::acquireChannel() {
@@ -224,8 +333,8 @@ int AudioOutput::acquireChannel() {
         return -1;
     *free = true;
     const int channel = static_cast<int>(free - s.taken.begin());
-    if (s.open && Mix_AllocateChannels(-1) <= channel)
-        Mix_AllocateChannels(channelsNeeded());
+    if (s.open && sdl::Mix_AllocateChannels(-1) <= channel)
+        sdl::Mix_AllocateChannels(channelsNeeded());
     return channel;
 }
 
@@ -234,7 +343,7 @@ void AudioOutput::releaseChannel(int channel) {
     if (channel < 0 || channel >= MaxChannels)
         return;
     if (s.open)
-        Mix_HaltChannel(channel);
+        sdl::Mix_HaltChannel(channel);
     s.taken[static_cast<std::size_t>(channel)] = false;
 }
 

@@ -2,14 +2,16 @@
 
 #include "base/safefile.h"
 #include "sound/mididuration.h"
+#include "sound/musiccache.h"
 #include "sound/soundfiles.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QMetaObject>
 
-#include <SDL_mixer.h>
+#include "sound/sdllibrary.h"
 
 #include <array>
 #include <atomic>
@@ -49,13 +51,12 @@ constexpr qint64 MaxWaveBytes = 64 * 1024 * 1024;
 constexpr qint64 MaxMidiBytes = 4 * 1024 * 1024;
 
 // The levels of the cues and of the music in the mix, on SDL_mixer's 0 to 128
-// scale. The cue files peak at -3 dBFS and play at full level. The music plays
-// far below that: for a MIDI file SDL_mixer turns its level into FluidSynth's
-// gain, and full level is five times the synthesiser's own default, loud
-// enough to clip by itself. At this level a cue over the music stands out
-// clearly and the sum still keeps clear of full scale.
+// scale. The cue files peak at -3 dBFS and play at full level. The music is
+// rendered far below that (pelgor-music runs FluidSynth at a gain of 24/128,
+// where 1.0 would clip by itself) and plays as rendered: a cue over the music
+// stands out clearly and the sum still keeps clear of full scale.
 constexpr int CueVolume = MIX_MAX_VOLUME;
-constexpr int MusicVolume = 24;
+constexpr int MusicVolume = MIX_MAX_VOLUME;
 
 bool isDevice(const QString& deviceType, QLatin1StringView name) {
     return deviceType.compare(name, Qt::CaseInsensitive) == 0;
@@ -82,7 +83,7 @@ qint64 outputBytes(qint64 ms) {
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    sdl::Mix_QuerySpec(&frequency, &format, &channels);
     const qint64 frameBytes = qint64(SDL_AUDIO_BITSIZE(format) / 8) * channels;
     return ms * frequency / 1000 * frameBytes;
 }
@@ -131,58 +132,138 @@ void SdlMMControl::setCommand(const QString& command) {
 }
 
 bool SdlMMControl::isOpen() const {
-    return chunk_ != nullptr || music_ != nullptr;
+    return chunk_ != nullptr || music_ != nullptr || waitingForOutput_ || waitingForMusic_;
 }
 
 bool SdlMMControl::isPlaying() const {
     if (!AudioOutput::isOpen())
         return false;
     if (chunk_ != nullptr)
-        return Mix_Playing(channel_) != 0;
-    return music_ != nullptr && musicOwner == this && Mix_PlayingMusic() != 0;
+        return sdl::Mix_Playing(channel_) != 0;
+    return music_ != nullptr && musicOwner == this && sdl::Mix_PlayingMusic() != 0;
 }
 
 void SdlMMControl::open() {
     close();
-    if (!AudioOutput::open())
-        return;
-    // Set again at every Open: the output may have been closed and reopened.
-    Mix_ChannelFinished(&SdlMMControl::onChannelFinished);
-    Mix_HookMusicFinished(&SdlMMControl::onMusicFinished);
+    const bool outputOpen = AudioOutput::isOpen();
+    if (!outputOpen) {
+        // The output opens on a thread of its own; the file is loaded once it
+        // is open (audioOpened).
+        AudioOutput::openInBackground();
+        waitingForOutput_ = AudioOutput::opening();
+        if (!waitingForOutput_)
+            return;
+    }
+    // The music's render needs no output: it starts at once if it must.
+    if (isDevice(deviceFor(deviceType_, fileName_), sounds::Sequencer))
+        prepareMusic();
+    if (outputOpen)
+        load();
+}
 
+void SdlMMControl::audioOpened() {
+    if (!std::exchange(waitingForOutput_, false))
+        return;
+    load();
+    if (pendingPlay_ && !waitingForMusic_)
+        startPlayback();
+}
+
+void SdlMMControl::prepareMusic() {
     // The file is read here, bounded and only when it is a regular file, so
-    // that a FIFO or a device in its place cannot stall the event loop; the
-    // mixer decodes from memory.
+    // that a FIFO or a device in its place cannot stall the event loop.
+    std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxMidiBytes);
+    if (!bytes)
+        return;
+    const int lengthMs = midiDurationMs(*bytes);
+    const QString name = musicCacheName(*bytes, musicSoundFont());
+    if (lengthMs < 0 || name.isEmpty())
+        return;
+    musicMidi_ = std::move(*bytes);
+    musicLengthMs_ = lengthMs;
+    musicFile_ = musicCacheFolder() + u'/' + name;
+    if (!QFileInfo::exists(musicFile_))
+        renderAgain();
+}
+
+void SdlMMControl::renderAgain() {
+    // The renderer makes the file while the player waits; a Play given
+    // meanwhile starts once it is there.
+    waitingForMusic_ = true;
+    const quint64 request = ++musicRequest_;
+    renderMusic(musicMidi_, musicSoundFont(), musicFile_, this,
+                [this, request](bool rendered) { musicRendered(request, rendered); });
+}
+
+void SdlMMControl::load() {
+    // Set again at every load: the output may have been closed and reopened.
+    sdl::Mix_ChannelFinished(&SdlMMControl::onChannelFinished);
+    sdl::Mix_HookMusicFinished(&SdlMMControl::onMusicFinished);
+
     const QString device = deviceFor(deviceType_, fileName_);
     if (isDevice(device, sounds::WaveAudio)) {
+        // Read bounded and only from a regular file, as the music; the mixer
+        // decodes from memory.
         if (channel_ < 0)
             channel_ = AudioOutput::acquireChannel();
         const std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxWaveBytes);
         if (channel_ >= 0 && bytes)
-            chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->constData(), int(bytes->size())), 1);
+            chunk_ = sdl::Mix_LoadWAV_RW(
+                sdl::SDL_RWFromConstMem(bytes->constData(), int(bytes->size())), 1);
         if (chunk_ != nullptr)
-            Mix_VolumeChunk(chunk_, CueVolume);
-    } else if (isDevice(device, sounds::Sequencer)) {
-        std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxMidiBytes);
-        if (!bytes)
-            return;
-        // The mixer may read the music as it plays: the bytes live as long as it.
-        musicBytes_ = std::move(*bytes);
-        music_ =
-            Mix_LoadMUS_RW(SDL_RWFromConstMem(musicBytes_.constData(), int(musicBytes_.size())), 1);
-        if (music_ == nullptr)
-            musicBytes_.clear();
-        if (music_ != nullptr) {
-            musicLengthMs_ = midiDurationMs(musicBytes_);
-            // Once for each output: the mixer drops its effects when it closes.
-            Mix_UnregisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed);
-            Mix_RegisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed, nullptr, nullptr);
-        }
+            sdl::Mix_VolumeChunk(chunk_, CueVolume);
+    } else if (isDevice(device, sounds::Sequencer) && !musicFile_.isEmpty() && !waitingForMusic_ &&
+               !loadRendered()) {
+        // Gone or damaged since: rendered again.
+        renderAgain();
     }
+}
+
+bool SdlMMControl::loadRendered() {
+    // Streamed as it plays; only a regular file is opened, so that a FIFO in
+    // its place cannot stall the event loop.
+    if (!QFileInfo(musicFile_).isFile())
+        return false;
+    music_ = sdl::Mix_LoadMUS_RW(
+        sdl::SDL_RWFromFile(QFile::encodeName(musicFile_).constData(), "rb"), 1);
+    // A file cut short or damaged is removed, to be rendered again.
+    if (music_ != nullptr && sdl::Mix_MusicDuration(music_) * 1000 < musicLengthMs_ - 100) {
+        sdl::Mix_FreeMusic(music_);
+        music_ = nullptr;
+    }
+    if (music_ == nullptr) {
+        QFile::remove(musicFile_);
+        return false;
+    }
+    // Once for each output: the mixer drops its effects when it closes.
+    sdl::Mix_UnregisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed);
+    sdl::Mix_RegisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed, nullptr, nullptr);
+    return true;
+}
+
+void SdlMMControl::musicRendered(quint64 request, bool rendered) {
+    // A render for an Open that a later command has replaced.
+    if (!waitingForMusic_ || request != musicRequest_)
+        return;
+    waitingForMusic_ = false;
+    // Still waiting for the output: the music is loaded with it.
+    if (rendered && waitingForOutput_)
+        return;
+    if (rendered && AudioOutput::isOpen() && loadRendered()) {
+        if (pendingPlay_)
+            startPlayback();
+        return;
+    }
+    // Nothing to play: a Play given meanwhile ends without a report.
+    musicFile_.clear();
+    pendingPlay_ = false;
+    reportFor_ = 0;
 }
 
 void SdlMMControl::close() {
     stop();
+    waitingForOutput_ = false;
+    waitingForMusic_ = false;
     freeMedia();
 }
 
@@ -192,13 +273,14 @@ void SdlMMControl::releaseAudio() {
 
 void SdlMMControl::freeMedia() {
     if (chunk_ != nullptr)
-        Mix_FreeChunk(chunk_);
+        sdl::Mix_FreeChunk(chunk_);
     if (music_ != nullptr)
-        Mix_FreeMusic(music_);
+        sdl::Mix_FreeMusic(music_);
     delete tail_;
     chunk_ = nullptr;
     music_ = nullptr;
-    musicBytes_.clear();
+    musicFile_.clear();
+    musicMidi_.clear();
     tail_ = nullptr;
     musicLengthMs_ = -1;
 }
@@ -211,7 +293,19 @@ void SdlMMControl::play() {
 
     stop();
     const quint64 play = ++lastPlay;
-    const quint64 report = wantsReport ? play : 0;
+    reportFor_ = wantsReport ? play : 0;
+    pendingFrom_ = from;
+    pendingPlay_ = true;
+    // Still waiting for the output or the music: the sound starts once it is there.
+    if (waitingForOutput_ || waitingForMusic_)
+        return;
+    startPlayback();
+}
+
+void SdlMMControl::startPlayback() {
+    pendingPlay_ = false;
+    const quint64 report = reportFor_;
+    const int from = pendingFrom_;
 
     if (chunk_ != nullptr) {
         Mix_Chunk* sound = chunk_;
@@ -223,11 +317,17 @@ void SdlMMControl::play() {
             sound = tail_;
         }
         channelReports[static_cast<std::size_t>(channel_)] = report;
-        reportFor_ = report;
-        if (Mix_PlayChannel(channel_, sound, 0) < 0) {
+        AudioOutput::wake();
+        if (sdl::Mix_PlayChannelTimed(channel_, sound, 0, -1) < 0) {
             channelReports[static_cast<std::size_t>(channel_)] = 0;
             reportFor_ = 0;
+            AudioOutput::holdIfIdle();
         }
+        return;
+    }
+    if (music_ == nullptr) {
+        reportFor_ = 0;
+        AudioOutput::holdIfIdle();
         return;
     }
 
@@ -238,12 +338,13 @@ void SdlMMControl::play() {
     musicEndBytes = 0;
     musicBytesMixed = 0;
     musicReport = report;
-    reportFor_ = report;
-    Mix_VolumeMusic(MusicVolume);
-    if (Mix_PlayMusic(music_, 0) < 0) {
+    sdl::Mix_VolumeMusic(MusicVolume);
+    AudioOutput::wake();
+    if (sdl::Mix_PlayMusic(music_, 0) < 0) {
         musicReport = 0;
         reportFor_ = 0;
         musicOwner = nullptr;
+        AudioOutput::holdIfIdle();
         return;
     }
     // Armed after the start: counting begins at the latest one buffer late,
@@ -254,18 +355,20 @@ void SdlMMControl::play() {
 
 void SdlMMControl::stop() {
     reportFor_ = 0;
+    pendingPlay_ = false;
     if (!AudioOutput::isOpen())
         return;
     if (channel_ >= 0) {
         channelReports[static_cast<std::size_t>(channel_)] = 0;
-        Mix_HaltChannel(channel_);
+        sdl::Mix_HaltChannel(channel_);
     }
     if (musicOwner == this) {
         musicReport = 0;
         musicEndBytes = 0;
-        Mix_HaltMusic();
+        sdl::Mix_HaltMusic();
         musicOwner = nullptr;
     }
+    AudioOutput::holdIfIdle();
 }
 
 void SdlMMControl::onChannelFinished(int channel) {
@@ -290,8 +393,7 @@ void SdlMMControl::onMusicMixed(int, void*, int bytes, void*) {
 }
 
 void SdlMMControl::postReport(quint64 play) {
-    if (play == 0)
-        return;
+    // Also without a report: a sound has ended, so the output may now be idle.
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app, [play] { deliverReport(play); }, Qt::QueuedConnection);
@@ -299,13 +401,15 @@ void SdlMMControl::postReport(quint64 play) {
 
 void SdlMMControl::deliverReport(quint64 play) {
     for (SdlMMControl* player : std::as_const(livePlayers)) {
-        if (player->reportFor_ != play)
+        if (play == 0 || player->reportFor_ != play)
             continue;
         player->reportFor_ = 0;
         // The handler may issue commands or delete the player: touch nothing after.
         emit player->Done(1);
-        return;
+        break;
     }
+    // After the report, whose handler may play again: is the output idle now?
+    AudioOutput::holdIfIdle();
 }
 
 } // namespace pelgor

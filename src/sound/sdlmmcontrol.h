@@ -13,25 +13,30 @@ namespace pelgor {
 
 // A player on SDL2_mixer. "WaveAudio" players load a WAV file and play it on a
 // mixer channel of their own, so effects and the splash sound can overlap;
-// a "Sequencer" player loads a MIDI file as the mixer's music, rendered by
-// FluidSynth. The mixer has only one music stream: a Sequencer Play ends the
-// music of any other Sequencer player, silently.
+// a "Sequencer" player plays a MIDI file as the mixer's music: the tune as
+// pelgor-music rendered it with the General MIDI soundfont, streamed from the
+// user's cache (musiccache.h). The first Open of a tune with a soundfont starts
+// that render and returns; the player waits for it as for the output. The
+// mixer has only one music stream: a Sequencer Play ends the music of any
+// other Sequencer player, silently.
 //
 // A Play that runs to its natural end and asked for a report raises Done(1)
 // through the event loop. Stop, Close, Open and a new Play end the current
 // playback without a report. A file that cannot be opened leaves the player
 // with nothing open: Play then does nothing. Destroying a player closes it.
 //
-// FluidSynth keeps a MIDI file "playing" until the last voice has died away,
-// seconds of near silence after the last note. The music counts as finished
-// once the output has mixed the file's length; the tail rings on until the
-// next command.
+// The rendered music holds the last voices dying away, up to seconds of near
+// silence after the last note. The music counts as finished once the output
+// has mixed the MIDI file's length; the tail rings on until the next command.
 //
 // Notify and From hold for the next Play only: after each Play the player asks
 // for a report again and starts at the beginning. From is in milliseconds; the
 // music always starts at the beginning.
 //
-// Players live on the GUI thread; the output opens at the first Open.
+// Players live on the GUI thread. An Open while the output is not yet open
+// starts its opening in the background and returns; the file is loaded, and a
+// Play given meanwhile starts, once the output is there. Until then the player
+// counts as open but nothing plays.
 class SdlMMControl final : public MMControl, private AudioOutput::User {
     Q_OBJECT
   public:
@@ -56,11 +61,18 @@ class SdlMMControl final : public MMControl, private AudioOutput::User {
 
   private:
     void open();
+    void load();
     void close();
     void play();
+    void startPlayback();
     void stop();
     void freeMedia();
+    void prepareMusic();
+    void renderAgain();
+    bool loadRendered();
+    void musicRendered(quint64 request, bool rendered);
     void releaseAudio() override;
+    void audioOpened() override;
 
     static void onChannelFinished(int channel);
     static void onMusicFinished();
@@ -77,12 +89,20 @@ class SdlMMControl final : public MMControl, private AudioOutput::User {
     // The part of chunk_ from a Play's start position on, when that is not 0.
     Mix_Chunk* tail_ = nullptr;
     _Mix_Music* music_ = nullptr;
-    QByteArray musicBytes_; // the file music_ plays from
+    QString musicFile_;    // the rendered tune music_ streams from
+    QByteArray musicMidi_; // the tune it is rendered from
     int channel_ = -1;
     // The loaded MIDI file's length, -1 when unknown.
     int musicLengthMs_ = -1;
     // The play whose natural end raises Done(1); 0 when none does.
     quint64 reportFor_ = 0;
+    // An Open waits for the output to open, or for the music's render.
+    bool waitingForOutput_ = false;
+    bool waitingForMusic_ = false;
+    quint64 musicRequest_ = 0;
+    // A Play waits for what it plays, from this position (ms).
+    bool pendingPlay_ = false;
+    int pendingFrom_ = 0;
 };
 
 } // namespace pelgor

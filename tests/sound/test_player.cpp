@@ -4,6 +4,7 @@
 // really rendered.
 
 #include "base/program.h"
+#include "base/safefile.h"
 #include "fakes/fakedialogs.h"
 #include "fakes/fakerace.h"
 #include "fakes/wavefile.h"
@@ -12,6 +13,7 @@
 #include "sound/backgroundmusic.h"
 #include "sound/cueplayer.h"
 #include "sound/mididuration.h"
+#include "sound/musiccache.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
 
@@ -20,6 +22,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -42,6 +45,7 @@
 #include <initializer_list>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -162,6 +166,29 @@ class ReportLog : public QObject {
     QList<qint64> arrivedMs;
 };
 
+// The cache file the tune in `midiFile` is rendered into with the soundfont in use.
+QString renderedFileOf(const QString& midiFile) {
+    const std::optional<QByteArray> midi = readRegularFile(midiFile, 1 << 22);
+    if (!midi)
+        return {};
+    return musicCacheFolder() + u'/' + musicCacheName(*midi, musicSoundFont());
+}
+
+// Renders the tune in `midiFile` into the cache unless it is there, as the
+// first Open of a Sequencer player would, and waits for it.
+bool renderInCache(const QString& midiFile) {
+    const QString file = renderedFileOf(midiFile);
+    if (file.isEmpty())
+        return false;
+    if (QFileInfo(file).isFile())
+        return true;
+    QObject context;
+    std::optional<bool> rendered;
+    renderMusic(*readRegularFile(midiFile, 1 << 22), musicSoundFont(), file, &context,
+                [&](bool ok) { rendered = ok; });
+    return runUntil([&] { return rendered.has_value(); }, 60000) && *rendered;
+}
+
 class SoundFiles : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -174,6 +201,9 @@ class SoundFiles : public ::testing::Test {
     }
 
     static void TearDownTestSuite() { dir.reset(); }
+
+    // Players find the output open, as in the game once it has started.
+    void SetUp() override { ASSERT_TRUE(AudioOutput::open()); }
 
     static QString path(const QString& name) { return dir->filePath(name); }
 
@@ -606,6 +636,106 @@ TEST_F(WavePlayerTest, ReportOfADestroyedPlayerReachesNoOtherPlayer) {
     EXPECT_EQ(log.count(), 0);
 }
 
+// ------------------------------------------------ opening and idling
+
+// Context switches so far of SDL's mixing threads ("SDLAudioP2", ...): each
+// mixed buffer costs at least one.
+qint64 mixingThreadSwitches() {
+    qint64 total = 0;
+    bool found = false;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("SDLAudio"))
+            continue;
+        found = true;
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") ||
+                line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    if (!found)
+        ADD_FAILURE() << "no mixing thread";
+    return total;
+}
+
+using OutputUseTest = SoundFiles;
+
+TEST_F(OutputUseTest, MixingThreadSleepsWhileNothingPlaysAndWakesAtPlay) {
+    auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    ReportLog log(*player);
+    play(*player);
+    ASSERT_TRUE(runUntil([&] { return log.count() == 1; }));
+    runFor(50);
+
+    const qint64 idleFrom = mixingThreadSwitches();
+    runFor(500); // some 43 buffers of 11.6 ms, were the output mixing silence
+    const qint64 idle = mixingThreadSwitches() - idleFrom;
+    EXPECT_LE(idle, 2) << "the mixing thread woke while nothing played";
+    EXPECT_TRUE(AudioOutput::held());
+
+    const qint64 playFrom = mixingThreadSwitches();
+    play(*player);
+    EXPECT_FALSE(AudioOutput::held());
+    ASSERT_TRUE(runUntil([&] { return log.count() == 2; }));
+    EXPECT_GE(mixingThreadSwitches() - playFrom, 5) << "the cue was not mixed buffer by buffer";
+    EXPECT_EQ(log.codes, (QList<int>{1, 1}));
+
+    // A Stop leaves the output idle at once.
+    play(*player);
+    command(*player, "Stop");
+    EXPECT_TRUE(AudioOutput::held());
+}
+
+// Commands given while the output is still opening in the background return
+// without waiting for it; what they ask for happens once it is open.
+struct WhileOpening {
+    const char* name;
+    std::function<void(SdlMMControl&)> then; // after Open and Play
+    QList<int> reports;
+};
+
+const WhileOpening whileOpening[] = {
+    {"PlayStartsOnceOpen", [](SdlMMControl&) {}, {1}},
+    {"StopCancelsThePlay", [](SdlMMControl& p) { command(p, "Stop"); }, {}},
+    {"CloseCancelsThePlay", [](SdlMMControl& p) { command(p, "Close"); }, {}},
+    {"PlayWithoutReport",
+     [](SdlMMControl& p) {
+         p.setNotify(false);
+         command(p, "Play");
+     },
+     {}},
+};
+
+class OutputOpeningTest : public SoundFiles, public ::testing::WithParamInterface<WhileOpening> {};
+
+TEST_P(OutputOpeningTest, CommandsReturnAtOnceAndTakeEffectOnceOpen) {
+    AudioOutput::close();
+    AudioOutput::openInBackground();
+    ASSERT_TRUE(AudioOutput::opening());
+    auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    ReportLog log(*player);
+    play(*player);
+    GetParam().then(*player);
+    // Nothing waited for the output: it is still opening, until the event loop
+    // takes over its result.
+    EXPECT_TRUE(AudioOutput::opening());
+    EXPECT_FALSE(AudioOutput::isOpen());
+    EXPECT_FALSE(player->isPlaying());
+
+    ASSERT_TRUE(runUntil([] { return AudioOutput::isOpen(); }));
+    runFor(CueMs + 300);
+    EXPECT_EQ(log.codes, GetParam().reports);
+    EXPECT_FALSE(player->isPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, OutputOpeningTest, ::testing::ValuesIn(whileOpening),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------ MIDI file length
 
 TEST(MidiDurationTest, FollowsTheTempoUpToTheLastEvent) {
@@ -656,9 +786,190 @@ class SequencerTest : public SoundFiles {
     void SetUp() override {
         ASSERT_TRUE(AudioOutput::open());
         if (!AudioOutput::midiAvailable())
-            GTEST_SKIP() << "SDL_mixer has no MIDI synthesiser on this machine";
+            GTEST_SKIP() << "no soundfont or no music renderer on this machine";
+        // Rendered once into the cache: every later Open of the tune loads at once.
+        ASSERT_TRUE(renderInCache(path(QStringLiteral("tune.mid"))));
     }
 };
+
+// ------------------------------------------------------ the rendered music
+
+// What the rendered file's name depends on: any change to the tune or to the
+// soundfont's file gives another name.
+TEST(MusicCacheTest, NameChangesWithTheTuneAndTheSoundFontsFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString font = dir.filePath(QStringLiteral("font.sf2"));
+    const QString copy = dir.filePath(QStringLiteral("copy.sf2"));
+    const QString link = dir.filePath(QStringLiteral("link.sf2"));
+    ASSERT_TRUE(writeFile(font, QByteArray(1000, 'x')));
+    ASSERT_TRUE(QFile::copy(font, copy));
+    ASSERT_TRUE(QFile::link(font, link));
+    QFile(copy).setFileTime(QFileInfo(font).lastModified(), QFileDevice::FileModificationTime);
+    const QByteArray tune = tuneMidi();
+    const QString name = musicCacheName(tune, font);
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_TRUE(name.startsWith(u"music-") && name.endsWith(u".ogg")) << name.toStdString();
+    EXPECT_EQ(musicCacheName(tune, font), name) << "not the same for the same files";
+    EXPECT_EQ(musicCacheName(tune, link), name) << "a link to the same soundfont";
+
+    const struct {
+        const char* name;
+        std::function<QString()> change; // returns the soundfont to use
+        QByteArray tune;
+    } changes[] = {
+        {"AnotherTune", [&] { return font; }, tune + QByteArray(1, '\0')},
+        {"AnotherPath", [&] { return copy; }, tune},
+        {"AnotherSize",
+         [&] {
+             QFile(font).resize(999);
+             return font;
+         },
+         tune},
+        {"AnotherTimeOfChange",
+         [&] {
+             QFile file(font);
+             file.open(QIODevice::ReadWrite);
+             file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                              QFileDevice::FileModificationTime);
+             return font;
+         },
+         tune},
+    };
+    QStringList seen{name};
+    for (const auto& c : changes) {
+        const QString changed = musicCacheName(c.tune, c.change());
+        EXPECT_FALSE(seen.contains(changed)) << c.name;
+        seen.append(changed);
+    }
+    EXPECT_TRUE(musicCacheName(tune, dir.filePath(QStringLiteral("missing.sf2"))).isEmpty());
+    EXPECT_TRUE(musicCacheName(tune, dir.path()).isEmpty()) << "a folder is no soundfont";
+}
+
+TEST(MusicCacheTest, FolderIsPelgorInTheUsersCache) {
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    const struct {
+        const char* value; // nullptr: unset
+        QString folder;
+    } rows[] = {
+        {"/var/cache/someone", QStringLiteral("/var/cache/someone/Pelgor")},
+        {nullptr, QDir::homePath() + QStringLiteral("/.cache/Pelgor")},
+        {"", QDir::homePath() + QStringLiteral("/.cache/Pelgor")},
+        {"relative/cache", QDir::homePath() + QStringLiteral("/.cache/Pelgor")},
+    };
+    for (const auto& row : rows) {
+        if (row.value)
+            qputenv("XDG_CACHE_HOME", row.value);
+        else
+            qunsetenv("XDG_CACHE_HOME");
+        EXPECT_EQ(musicCacheFolder(), row.folder) << (row.value ? row.value : "(unset)");
+    }
+    qputenv("XDG_CACHE_HOME", saved);
+}
+
+class RenderedMusicTest : public SoundFiles {
+  protected:
+    void SetUp() override {
+        SoundFiles::SetUp();
+        if (!AudioOutput::midiAvailable())
+            GTEST_SKIP() << "no soundfont or no music renderer on this machine";
+        rendered = renderedFileOf(path(QStringLiteral("tune.mid")));
+        ASSERT_FALSE(rendered.isEmpty());
+    }
+
+    QString rendered; // where the tune's render is kept
+};
+
+// In the cache's place: nothing, or something that is no whole render. Each
+// Open renders the tune (again) and the Play given right after it plays it,
+// with its report; where nothing can be written the music stays silent.
+struct CacheState {
+    const char* name;
+    std::function<bool(const QString& file)> make;
+    bool plays = true;
+};
+
+const CacheState cacheStates[] = {
+    {"Missing", [](const QString& f) { return !QFileInfo::exists(f) || QFile::remove(f); }},
+    {"Empty", [](const QString& f) { return writeFile(f, {}); }},
+    {"NotOgg", [](const QString& f) { return writeFile(f, QByteArray(5000, 'z')); }},
+    {"CutShort",
+     [](const QString& f) {
+         QFile file(f);
+         return file.exists() && file.resize(file.size() / 3);
+     }},
+    {"Folder",
+     [](const QString& f) {
+         return (!QFileInfo::exists(f) || QFile::remove(f)) && QDir().mkpath(f);
+     },
+     false},
+};
+
+class DamagedCacheTest : public RenderedMusicTest,
+                         public ::testing::WithParamInterface<CacheState> {};
+
+TEST_P(DamagedCacheTest, OpenRendersTheTuneAndThePlayWaitsForIt) {
+    // A whole render first, for the states that spoil one.
+    ASSERT_TRUE(renderInCache(path(QStringLiteral("tune.mid"))));
+    ASSERT_TRUE(GetParam().make(rendered));
+
+    auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
+    ReportLog log(*music);
+    EXPECT_TRUE(music->isOpen());
+    play(*music);
+    if (GetParam().plays) {
+        ASSERT_TRUE(runUntil([&] { return log.count() > 0; }, 60000));
+        EXPECT_TRUE(QFileInfo(rendered).isFile());
+    } else {
+        EXPECT_TRUE(runUntil([&] { return !music->isOpen(); }, 60000));
+        runFor(MidiMs + 300);
+    }
+    EXPECT_EQ(log.codes, GetParam().plays ? QList<int>{1} : QList<int>{});
+    command(*music, "Stop");
+    QDir(rendered).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, DamagedCacheTest, ::testing::ValuesIn(cacheStates),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderedMusicTest, WithoutTheRendererTheMusicIsSilentAndTheRestPlays) {
+    QFile::remove(rendered);
+    const QByteArray saved = qgetenv("PELGOR_MUSIC_RENDERER");
+    qputenv("PELGOR_MUSIC_RENDERER", QFile::encodeName(path(QStringLiteral("no-renderer"))));
+    auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
+    auto effects = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    ReportLog musicLog(*music);
+    ReportLog effectsLog(*effects);
+    play(*music);
+    play(*effects);
+    ASSERT_TRUE(runUntil([&] { return effectsLog.count() > 0; }));
+    runFor(MidiMs + 300);
+    qputenv("PELGOR_MUSIC_RENDERER", saved);
+    EXPECT_EQ(musicLog.count(), 0);
+    EXPECT_FALSE(music->isPlaying());
+    EXPECT_FALSE(music->isOpen());
+    EXPECT_EQ(effectsLog.codes, QList<int>{1});
+}
+
+// The music as the race drives it, on the real player: each time it plays to
+// its end its code shows in a box and it starts again.
+TEST_F(RenderedMusicTest, MusicBoxShowsItsCodeEachTimeTheTunePlaysToItsEnd) {
+    Program program;
+    program.AppDir = dir->path() + u'/';
+    ASSERT_TRUE(writeFile(program.AppDir + sounds::Music, tuneMidi()));
+    SdlMMControl player;
+    fakes::FakeDialogs dialogs;
+    BackgroundMusic music(program, player, dialogs);
+    music.open();
+    music.start();
+    ASSERT_TRUE(runUntil([&] { return dialogs.shown.size() >= 2; }, 60000));
+    EXPECT_TRUE(player.isPlaying()) << "not started again";
+    music.close();
+    for (const auto& box : dialogs.shown) {
+        EXPECT_EQ(box.text, "1");
+        EXPECT_EQ(box.title, "PELGOR");
+    }
+}
 
 TEST_F(SequencerTest, MidiPlaysToItsEndAndReports) {
     auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
@@ -776,13 +1087,17 @@ Rendering readRendering(const QString& rawFile) {
 
 class DiskOutputTest : public SoundFiles {
   protected:
-    // Points the disk output at a fresh file; the next Open opens the output.
+    // Opens the disk output afresh, writing into a new file.
     QString renderTo(const char* name) {
         AudioOutput::close();
         const QString raw = path(QString::fromLatin1(name));
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(raw));
+        EXPECT_TRUE(AudioOutput::open());
         return raw;
     }
+
+    // The output opens in renderTo, onto the file named there.
+    void SetUp() override {}
 
     void TearDown() override { AudioOutput::close(); }
 };
@@ -820,10 +1135,13 @@ INSTANTIATE_TEST_SUITE_P(Starts, RenderedCueTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiskOutputTest, MidiMusicIsSynthesised) {
+    if (AudioOutput::midiAvailable()) {
+        ASSERT_TRUE(renderInCache(path(QStringLiteral("tune.mid"))));
+    }
     const QString raw = renderTo("music.raw");
     auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
     if (!AudioOutput::midiAvailable())
-        GTEST_SKIP() << "SDL_mixer has no MIDI synthesiser on this machine";
+        GTEST_SKIP() << "no soundfont or no music renderer on this machine";
     ASSERT_TRUE(music->isOpen());
     ReportLog log(*music);
 
@@ -839,13 +1157,14 @@ TEST_F(DiskOutputTest, MidiMusicIsSynthesised) {
 
 // The game's own tune, as built into the application folder.
 TEST_F(DiskOutputTest, GameMusicIsSynthesised) {
+    ASSERT_TRUE(renderInCache(QStringLiteral(PELGOR_APP_DIR "/") + sounds::Music));
     const QString raw = renderTo("game-music.raw");
     SdlMMControl music;
     music.setDeviceType(sounds::Sequencer);
     music.setFileName(QStringLiteral(PELGOR_APP_DIR "/") + sounds::Music);
     music.setCommand(QStringLiteral("Open"));
     if (!AudioOutput::midiAvailable())
-        GTEST_SKIP() << "SDL_mixer has no MIDI synthesiser on this machine";
+        GTEST_SKIP() << "no soundfont or no music renderer on this machine";
     ASSERT_TRUE(music.isOpen());
 
     play(music);
@@ -858,6 +1177,56 @@ TEST_F(DiskOutputTest, GameMusicIsSynthesised) {
     EXPECT_GT(r.loudFrames, Rate);
     EXPECT_GT(r.peak, 3000);
 }
+
+// The game's own tune with each General MIDI soundfont of the system that is
+// installed: a small sf2, a large one, and a compressed sf3.
+struct SoundFontFile {
+    const char* name;
+    const char* path;
+};
+
+class SoundFontMusicTest : public DiskOutputTest,
+                           public ::testing::WithParamInterface<SoundFontFile> {};
+
+TEST_P(SoundFontMusicTest, GameMusicIsRenderedAndSounds) {
+    const QString font = QString::fromLatin1(GetParam().path);
+    if (!QFileInfo(font).isFile())
+        GTEST_SKIP() << "not installed: " << GetParam().path;
+    const QByteArray saved = qgetenv("PELGOR_SOUNDFONT");
+    qputenv("PELGOR_SOUNDFONT", QFile::encodeName(font));
+    const QString midi = QStringLiteral(PELGOR_APP_DIR "/") + sounds::Music;
+    const QString rendered = renderedFileOf(midi);
+    QFile::remove(rendered);
+
+    const QString raw = renderTo(GetParam().name);
+    SdlMMControl music;
+    music.setDeviceType(sounds::Sequencer);
+    music.setFileName(midi);
+    music.setCommand(QStringLiteral("Open"));
+    play(music);
+    // The Play waits for the render, then the tune starts.
+    const bool started = runUntil([&] { return music.isPlaying(); }, 120000);
+    runFor(2000);
+    music.setCommand(QStringLiteral("Stop"));
+    AudioOutput::close();
+    qputenv("PELGOR_SOUNDFONT", saved);
+
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(QFileInfo(rendered).isFile());
+    EXPECT_TRUE(rendered.startsWith(musicCacheFolder()));
+    const Rendering r = readRendering(raw);
+    EXPECT_GT(r.loudFrames, Rate);
+    EXPECT_GT(r.peak, 3000);
+    EXPECT_LT(r.peak, 32767 * 0.95);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installed, SoundFontMusicTest,
+    ::testing::Values(SoundFontFile{"TimGM6mb", "/usr/share/sounds/sf2/TimGM6mb.sf2"},
+                      SoundFontFile{"FluidR3_GM", "/usr/share/sounds/sf2/FluidR3_GM.sf2"},
+                      SoundFontFile{"MuseScore_General_Lite",
+                                    "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Loudness of a stretch of the disk output: whole 16-bit stereo frames from
 // byte `from` up to byte `to` (-1: the end).
@@ -892,6 +1261,7 @@ void PrintTo(const Stretch& s, std::ostream* out) {
 // race issues them: READY, SET, the music from GO, the goal cue over the music,
 // then the result cues (both kinds) while the music goes on.
 TEST_F(DiskOutputTest, WholeRaceNeverReachesFullScaleAndTheCuesStandOut) {
+    ASSERT_TRUE(renderInCache(QStringLiteral(PELGOR_APP_DIR "/") + sounds::Music));
     const QString raw = renderTo("race.raw");
     const QString appDir = QStringLiteral(PELGOR_APP_DIR "/");
     SdlMMControl effects;
@@ -901,7 +1271,7 @@ TEST_F(DiskOutputTest, WholeRaceNeverReachesFullScaleAndTheCuesStandOut) {
     music.setFileName(appDir + sounds::Music);
     music.setCommand(QStringLiteral("Open"));
     if (!AudioOutput::midiAvailable())
-        GTEST_SKIP() << "SDL_mixer has no MIDI synthesiser on this machine";
+        GTEST_SKIP() << "no soundfont or no music renderer on this machine";
     ASSERT_TRUE(music.isOpen());
     ReportLog log(effects);
 
@@ -992,6 +1362,9 @@ int main(int argc, char** argv) {
     qputenv("SDL_AUDIODRIVER", "dummy");
 #endif
     QCoreApplication app(argc, argv);
+    // The rendered music goes into a cache of this run's own.
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     pelgor::AudioOutput output;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

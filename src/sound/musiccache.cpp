@@ -1,0 +1,158 @@
+#include "sound/musiccache.h"
+
+#include "sound/audiooutput.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pelgor {
+
+namespace {
+
+// Changes whenever the renderer's output changes (format, level, rate), so that
+// files of an older renderer are not played.
+constexpr char RenderFormat[] = "ogg-vorbis q0.3 44100 Hz gain 24/128 v1";
+
+// The renders that run, each with who waits for it.
+using Waiting = QList<std::pair<QPointer<QObject>, std::function<void(bool)>>>;
+
+QHash<QString, Waiting>& renders() {
+    static QHash<QString, Waiting> running;
+    return running;
+}
+
+void finishRender(const QString& file, bool ok) {
+    const Waiting waiting = renders().take(file);
+    const bool rendered = ok && QFileInfo(file).isFile();
+    for (const auto& [context, done] : waiting) {
+        if (context)
+            done(rendered);
+    }
+}
+
+// Runs the renderer on `midi` and waits for it to end; whether it succeeded.
+// Runs on a thread of its own, so that neither starting the process nor its
+// run holds up the players' thread.
+bool runRenderer(const QByteArray& program, const QByteArray& soundFont, const QByteArray& file,
+                 const QByteArray& midi) {
+    // A socket rather than a pipe: a write to a renderer that ended early
+    // fails instead of raising SIGPIPE.
+    int input[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char* const argv[] = {const_cast<char*>(program.constData()),
+                          const_cast<char*>(soundFont.constData()),
+                          const_cast<char*>(file.constData()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    if (spawned != 0) {
+        ::close(input[1]);
+        return false;
+    }
+    qsizetype written = 0;
+    while (written < midi.size()) {
+        const ssize_t n = ::send(input[1], midi.constData() + written,
+                                 size_t(midi.size() - written), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    ::close(input[1]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return written == midi.size() && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+QString musicSoundFont() {
+    const QString chosen = qEnvironmentVariable("PELGOR_SOUNDFONT");
+    if (!chosen.isEmpty())
+        return QFileInfo(chosen).isFile() ? chosen : QString();
+    return generalMidiSoundFont();
+}
+
+QString musicCacheFolder() {
+    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.cache");
+    return base + QStringLiteral("/Pelgor");
+}
+
+QString musicCacheName(const QByteArray& midi, const QString& soundFont) {
+    const QFileInfo font(soundFont);
+    const QString path = font.canonicalFilePath();
+    if (path.isEmpty() || !font.isFile())
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(RenderFormat);
+    hash.addData(QByteArray::number(midi.size()));
+    hash.addData(midi);
+    hash.addData(QFile::encodeName(path));
+    hash.addData(QByteArray::number(font.size()));
+    hash.addData(QByteArray::number(font.lastModified().toMSecsSinceEpoch()));
+    return QStringLiteral("music-") + QString::fromLatin1(hash.result().toHex().left(32)) +
+           QStringLiteral(".ogg");
+}
+
+QString musicRenderer() {
+    const QString chosen = qEnvironmentVariable("PELGOR_MUSIC_RENDERER");
+    if (!chosen.isEmpty())
+        return chosen;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/pelgor-music");
+}
+
+bool musicCanBeRendered() {
+    return !musicSoundFont().isEmpty() && QFileInfo(musicRenderer()).isExecutable();
+}
+
+void renderMusic(const QByteArray& midi, const QString& soundFont, const QString& file,
+                 QObject* context, std::function<void(bool rendered)> done) {
+    auto& running = renders();
+    const bool started = running.contains(file);
+    running[file].append({QPointer<QObject>(context), std::move(done)});
+    if (started)
+        return;
+
+    const QByteArray program = QFile::encodeName(musicRenderer());
+    const QByteArray font = QFile::encodeName(soundFont);
+    const QByteArray output = QFile::encodeName(file);
+    const QString folder = QFileInfo(file).absolutePath();
+    std::thread([program, font, output, midi, folder, file] {
+        const bool ok = QDir().mkpath(folder) && runRenderer(program, font, output, midi);
+        // The players' thread hears of it from its event loop.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [file, ok] { finishRender(file, ok); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+} // namespace pelgor

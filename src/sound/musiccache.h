@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace pelgor {
+
+// The music as the game plays it: the MIDI tune rendered once per soundfont by
+// the program pelgor-music (a process of its own, so the synthesiser and its
+// soundfont never take memory in the game) into an Ogg Vorbis file in the
+// user's cache, which the player then streams.
+
+// The soundfont the music is rendered with: the file the environment variable
+// PELGOR_SOUNDFONT names when it is set (benchmarks and tests try soundfonts
+// with it, leaving the system's choice alone), else the system's General MIDI
+// soundfont (generalMidiSoundFont). Empty when there is none.
+QString musicSoundFont();
+
+// The folder the rendered music is kept in: Pelgor in $XDG_CACHE_HOME, or in
+// ~/.cache when that is unset or not an absolute path.
+QString musicCacheFolder();
+
+// The rendered file's name for the tune `midi` with `soundFont`. It changes
+// with the tune's bytes, with the soundfont's file (its path with links
+// resolved, so a switched system default counts, its size and its time of
+// change) and with the renderer's output format; empty when the soundfont
+// cannot be read.
+QString musicCacheName(const QByteArray& midi, const QString& soundFont);
+
+// The renderer program: pelgor-music beside the executable, or the program the
+// environment variable PELGOR_MUSIC_RENDERER names (tests, whose executables
+// live elsewhere).
+QString musicRenderer();
+
+// Whether music can be rendered here: a soundfont and the renderer are there.
+bool musicCanBeRendered();
+
+// Renders `midi` with `soundFont` into `file` (whose folder is made when
+// missing) unless a render of that file runs already, and calls `done` with
+// whether the file is now there, from this thread's event loop once the
+// renderer has ended, unless `context` is gone by then. Returns at once.
+void renderMusic(const QByteArray& midi, const QString& soundFont, const QString& file,
+                 QObject* context, std::function<void(bool rendered)> done);
+
+} // namespace pelgor
