@@ -70,7 +70,7 @@ class RaceEngine final : public QObject {
 
     explicit RaceEngine(const Collaborators& with, QObject* parent = nullptr);
 
-    // Events.
+    // What drives the race: the pad, the two timers and the effects player.
     void padClick(int quadrant);
     void padMove(int quadrant);
     void timer1Tick();

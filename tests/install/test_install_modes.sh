@@ -18,7 +18,7 @@ umask 002
 install_to_prefix
 
 # Every file and folder with its mode, against the mode it must have.
-programs=("bin/pelgor" "lib/pelgor/pelgor")
+programs=("bin/pelgor" "lib/pelgor/pelgor" "lib/pelgor/pelgor-music")
 (cd "$PREFIX" && find . -mindepth 1 -printf '%y %m %P\n') | sort -k3 >"$WORK/installed"
 [ -s "$WORK/installed" ] || fail "nothing was installed"
 wrong=$(while read -r type mode path; do

@@ -960,6 +960,7 @@ TEST_F(RenderedMusicTest, MusicBoxShowsItsCodeEachTimeTheTunePlaysToItsEnd) {
     SdlMMControl player;
     fakes::FakeDialogs dialogs;
     BackgroundMusic music(program, player, dialogs);
+    QObject::connect(&player, &MMControl::Done, &music, &BackgroundMusic::Done);
     music.open();
     music.start();
     ASSERT_TRUE(runUntil([&] { return dialogs.shown.size() >= 2; }, 60000));
