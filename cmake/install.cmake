@@ -134,7 +134,8 @@ install(FILES ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.desktop
 # is the default. Each is a file name and its caption.
 set(PELGOR_SCREENSHOTS
     "race.png|The runner on the track and the pad at the lower left"
-    "ghost.png|A race against the ghost of the best run")
+    "ghost.png|A race against the ghost of the best run"
+    "last-race.png|The last race: speed, splits against the best run and progress")
 set(PELGOR_BUGTRACKER ${PELGOR_HOMEPAGE}bugs/)
 set(PELGOR_HELP_URL ${PELGOR_HOMEPAGE}help/)
 set(PELGOR_SCREENSHOTS_XML "")

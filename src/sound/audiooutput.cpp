@@ -245,6 +245,10 @@ void AudioOutput::openInBackground() {
     s.opening = true;
     s.opener = std::thread([] {
         state().openerSucceeded = openDevice();
+        // SDL keeps data of its own (its error text) for each thread that calls
+        // it, and frees it only for threads it made itself.
+        if (sdl::SDL_TLSCleanup)
+            sdl::SDL_TLSCleanup();
         // The players' thread takes over the result from its event loop.
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(

@@ -20,6 +20,7 @@ namespace pelgor::sdl {
     X(SDL_ResetHint)                                                                               \
     X(SDL_InitSubSystem)                                                                           \
     X(SDL_QuitSubSystem)                                                                           \
+    X(SDL_TLSCleanup)                                                                              \
     X(SDL_GetNumAudioDrivers)                                                                      \
     X(SDL_GetAudioDriver)                                                                          \
     X(SDL_GetCurrentAudioDriver)                                                                   \
