@@ -161,6 +161,21 @@ kill "$base_pid"
 printf '  baseline window: peak RSS %6d KiB; idle CPU %s %% (%s wake-ups/s over 10 s)\n' \
     "$base_hwm" "$base_idle" "$base_wake"
 
+# From GO: 1 anchoring move and 100 entries round the pad; should a motion
+# event have been lost, on round the pad until the finish. Prints how many
+# entries beyond the 101 sent the finish took.
+run_to_goal() {
+    local args=() i
+    for ((i = 1; i <= 101; i++)); do args+=(mousemove $(centre $((i % 4))) sleep 0.002); done
+    xdotool "${args[@]}"
+    for ((i = 102; i <= 400; i++)); do
+        [ -n "$(xdotool search --onlyvisible --name '^Goal !$' 2>/dev/null | sed -n 1p)" ] && break
+        xdotool mousemove $(centre $((i % 4)))
+        sleep 0.02
+    done
+    echo $((i - 102))
+}
+
 # One full race: click, the start sequence, 1 anchoring move and 100 entries.
 race_once() { # label
     local label=$1 idle wake run_cpu run_wake hwm rss
@@ -170,16 +185,9 @@ race_once() { # label
     xdotool mousemove $(centre 0) click 1
     wait_caption "Pelgor GO!" 20
     read -r run_cpu run_wake <<<"$(cpu_over "$GAME_PID" 5)"
-    local args=() i
-    for ((i = 1; i <= 101; i++)); do args+=(mousemove $(centre $((i % 4))) sleep 0.002); done
-    xdotool "${args[@]}"
-    # Should a motion event have been lost, go on round the pad until the finish.
-    for ((i = 102; i <= 400; i++)); do
-        [ -n "$(xdotool search --onlyvisible --name '^Goal !$' 2>/dev/null | sed -n 1p)" ] && break
-        xdotool mousemove $(centre $((i % 4)))
-        sleep 0.02
-    done
-    [ "$i" -eq 102 ] || echo "  ($label: $((i - 102)) more entries needed after the 101 sent)"
+    local extra
+    extra=$(run_to_goal)
+    [ "$extra" -eq 0 ] || echo "  ($label: $extra more entries needed after the 101 sent)"
     find_window "Goal !" >/dev/null
     sleep 0.3
     hwm=$(kib "$GAME_PID" VmHWM)
@@ -223,16 +231,9 @@ soundfont_race() { # label, soundfont, cache folder
     [ -n "$(ls "$cache"/Pelgor/music-*.ogg 2>/dev/null)" ] && ready=0
     locate_field
     xdotool mousemove $(centre 0) click 1
-    local args=()
     wait_caption "Pelgor GO!" 20
     local go=$(($(now_ms) - t0))
-    for ((i = 1; i <= 101; i++)); do args+=(mousemove $(centre $((i % 4))) sleep 0.002); done
-    xdotool "${args[@]}"
-    for ((i = 102; i <= 400; i++)); do
-        [ -n "$(xdotool search --onlyvisible --name '^Goal !$' 2>/dev/null | sed -n 1p)" ] && break
-        xdotool mousemove $(centre $((i % 4)))
-        sleep 0.02
-    done
+    run_to_goal >/dev/null
     find_window "Goal !" >/dev/null
     # The music's render, when it was not ready at GO.
     for _ in $(seq 3000); do

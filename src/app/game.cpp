@@ -122,14 +122,17 @@ void Game::readDataFile() {
 // for the ghost and whether there is a last race to show.
 void Game::readRaceRecord() {
     raceRecord_->load(runsFilePath());
-    const RunsFileValues& record = raceRecord_->values();
-    form_->setGhostChecked(record.ghost);
-    form_->setGhostRun(record.best ? record.best->metreTimes : std::vector<float>{});
-    form_->setLastRaceAvailable(record.last.has_value());
+    form_->setGhostChecked(raceRecord_->ghost());
+    showRecordRuns();
 }
 
 void Game::recordFinish(float time, const std::vector<float>& metreTimes) {
     raceRecord_->addFinish(time, metreTimes, program_.options.MSSize, program_.options.direction);
+    showRecordRuns();
+}
+
+// The best run for the ghost, and whether there is a last race to show.
+void Game::showRecordRuns() {
     const RunsFileValues& record = raceRecord_->values();
     form_->setGhostRun(record.best ? record.best->metreTimes : std::vector<float>{});
     form_->setLastRaceAvailable(record.last.has_value());

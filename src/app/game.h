@@ -64,6 +64,7 @@ class Game final : public QObject {
     void readDataFile();
     void readRaceRecord();
     void recordFinish(float time, const std::vector<float>& metreTimes);
+    void showRecordRuns();
     void showLastRace();
     QString runsFilePath() const;
     void connectParts();

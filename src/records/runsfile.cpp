@@ -20,7 +20,7 @@ QByteArray number(float value) {
     return ec == std::errc() ? QByteArray(buffer, end - buffer) : QByteArray("0");
 }
 
-std::optional<float> numberField(QByteArrayView field) {
+std::optional<float> floatField(QByteArrayView field) {
     float value = 0;
     const char* first = field.data();
     const char* last = first + field.size();
@@ -53,12 +53,12 @@ std::optional<Run> readRun(const QList<QByteArrayView>& words) {
     if (words.size() != 4 + RaceMetres || !isDate(words[1]) || !isTimeOfDay(words[2]))
         return std::nullopt;
     Run run{QString::fromLatin1(words[1]), QString::fromLatin1(words[2]), 0, {}};
-    const std::optional<float> result = numberField(words[3]);
+    const std::optional<float> result = floatField(words[3]);
     if (!result || *result < 0)
         return std::nullopt;
     run.result = *result;
     for (qsizetype i = 4; i < words.size(); ++i) {
-        const std::optional<float> t = numberField(words[i]);
+        const std::optional<float> t = floatField(words[i]);
         if (!t)
             return std::nullopt;
         run.metreTimes.push_back(*t);
@@ -72,8 +72,8 @@ std::optional<Run> readRun(const QList<QByteArrayView>& words) {
 std::optional<Finish> readFinish(const QList<QByteArrayView>& words) {
     if (words.size() != 6 || !isDate(words[1]) || !isTimeOfDay(words[2]))
         return std::nullopt;
-    const std::optional<float> result = numberField(words[3]);
-    const std::optional<float> size = numberField(words[4]);
+    const std::optional<float> result = floatField(words[3]);
+    const std::optional<float> size = floatField(words[4]);
     if (!result || *result < 0 || !size || *size <= 0)
         return std::nullopt;
     Direction direction;

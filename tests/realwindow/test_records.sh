@@ -33,12 +33,7 @@ wait_caption "Pelgor GO!" 5 # without sound GO follows after a second
 path 0 101
 goal=$(find_window "Goal !")
 press_in "$goal" alt+n
-for _ in $(seq 100); do
-    kill -0 "$GAME_PID" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$GAME_PID" 2>/dev/null && fail "the game did not end after the answer No"
-GAME_PID=
+wait_game_ended "the game did not end after the answer No"
 
 data=$(tr -d '\r' <"$APP/Pelgor.dat")
 # Every line after the header is a label and one value: a decimal comma would

@@ -1,7 +1,7 @@
 #include "records/datafile.h"
 
 #include "datafile_fixtures.h"
-#include "specialfiles.h"
+#include "hostilefiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "datafile_fixtures.h"
 #include "fakes/fakedialogs.h"
-#include "specialfiles.h"
+#include "hostilefiles.h"
 
 #include <QDir>
 #include <QFile>
