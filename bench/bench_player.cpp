@@ -6,6 +6,7 @@
 
 #include "fakes/wavefile.h"
 #include "sound/audiooutput.h"
+#include "sound/mixer.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
 
@@ -16,12 +17,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <numbers>
 #include <vector>
@@ -45,9 +45,10 @@ qint64 now() {
 std::atomic<qint64> firstLoud{0}; // when the first buffer with sound was mixed
 std::atomic<qint64> lastLoud{0};  // when the latest buffer with sound was mixed
 
-void SDLCALL watchMix(void*, Uint8* stream, int len) {
-    const auto* samples = reinterpret_cast<const Sint16*>(stream);
-    const bool loud = std::any_of(samples, samples + len / 2, [](Sint16 s) { return s != 0; });
+void watchMix(const std::uint8_t* stream, int len) {
+    const auto* samples = reinterpret_cast<const std::int16_t*>(stream);
+    const bool loud =
+        std::any_of(samples, samples + len / 2, [](std::int16_t s) { return s != 0; });
     if (!loud)
         return;
     const qint64 t = now();
@@ -150,16 +151,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no audio output could be opened\n");
         return 1;
     }
-    int frequency = 0;
-    Uint16 format = 0;
-    int channels = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
-    std::printf("driver %s, %d Hz, %d channels, %d-frame buffer (%.1f ms), MIDI %s\n",
-                qPrintable(pelgor::AudioOutput::driverName()), frequency, channels,
+    const int frequency = pelgor::mixer::Frequency;
+    std::printf("driver %s, %d Hz, 2 channels, %d-frame buffer (%.1f ms), MIDI %s\n",
+                qPrintable(pelgor::AudioOutput::driverName()), frequency,
                 pelgor::AudioOutput::ChunkFrames,
                 1000.0 * pelgor::AudioOutput::ChunkFrames / frequency,
                 pelgor::AudioOutput::midiAvailable() ? "available" : "unavailable");
-    Mix_SetPostMix(&watchMix, nullptr);
+    pelgor::mixer::setPostMix(&watchMix);
 
     pelgor::SdlMMControl effects;
     effects.setDeviceType(pelgor::sounds::WaveAudio);
@@ -200,6 +198,6 @@ int main(int argc, char** argv) {
         musicEnd.print("music: first sound + file length -> Done(1)");
     }
 
-    Mix_SetPostMix(nullptr, nullptr);
+    pelgor::mixer::setPostMix(nullptr);
     return 0;
 }

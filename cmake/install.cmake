@@ -231,16 +231,16 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PELGOR_HOMEPAGE})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENTS_ALL Unspecified PackageLauncher)
-# dpkg-shlibdeps names the libraries the executable links: Qt's core, GUI
-# (with the X11 platform plugin), widgets and help, SDL2 and SDL2_mixer (which
-# brings FluidSynth for the music), and the C and C++ runtimes. These are what it
-# loads or reads at run time besides them: the SQLite driver the help engine
-# opens its files with, SDL2_mixer (loaded when the audio output opens), a
-# General MIDI soundfont (TimGM6mb, or any other that provides the system's
-# default), and the fonts the windows are drawn with.
+# dpkg-shlibdeps names the libraries the executables link: Qt's core, GUI
+# (with the X11 platform plugin), widgets and help, FluidSynth and the Vorbis
+# encoder for the music's renderer, and the C and C++ runtimes. These are what
+# the game loads or reads at run time besides them: the SQLite driver the help
+# engine opens its files with, SDL2 and libvorbisfile (loaded when the audio
+# output opens), a General MIDI soundfont (TimGM6mb, or any other that provides
+# the system's default), and the fonts the windows are drawn with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libsdl2-mixer-2.0-0, timgm6mb-soundfont | sf2-soundfont-gm, \
+    "libqt6sql6-sqlite, libsdl2-2.0-0, libvorbisfile3, timgm6mb-soundfont | sf2-soundfont-gm, \
 fonts-ipafont-gothic, fonts-liberation2")
 
 # The files' times in the package are those of the last commit

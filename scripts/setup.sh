@@ -9,7 +9,7 @@ PELGOR_PACKAGES=(
     build-essential dpkg-dev cmake ninja-build pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
     qt6-charts-dev libqt6opengl6-dev
-    libsdl2-dev libsdl2-mixer-dev libfluidsynth-dev libvorbis-dev timgm6mb-soundfont
+    libsdl2-dev libfluidsynth-dev libvorbis-dev timgm6mb-soundfont
     libxcb1-dev libxcb-xinput-dev libx11-dev
     fonts-ipafont-gothic fonts-liberation2
 )

@@ -1,5 +1,6 @@
 #include "sound/audiooutput.h"
 
+#include "sound/mixer.h"
 #include "sound/musiccache.h"
 
 #include <QByteArray>
@@ -24,8 +25,9 @@ namespace {
 
 // The name sound mixers show for the program and for its one output stream.
 constexpr char AudioName[] = "Pelgor with Lumo!";
-// Channels the mixer gets at least, whether or not players asked for them yet.
-constexpr int MinChannels = 8;
+
+static_assert(AudioOutput::MaxChannels == mixer::Channels);
+static_assert(AudioOutput::Frequency == mixer::Frequency);
 
 struct OutputState {
     bool open = false;
@@ -48,13 +50,6 @@ struct OutputState {
 OutputState& state() {
     static OutputState s;
     return s;
-}
-
-int channelsNeeded() {
-    const auto& taken = state().taken;
-    const auto last = std::find(taken.rbegin(), taken.rend(), true);
-    const int used = static_cast<int>(taken.rend() - last);
-    return std::max(MinChannels, used);
 }
 
 // The drivers to try, best first. An SDL_AUDIODRIVER from the environment is
@@ -135,9 +130,7 @@ bool openWith(const QByteArray& driver) {
 
     if (sdl::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
-    // No format changes allowed: SDL converts to whatever the device wants.
-    if (sdl::Mix_OpenAudioDevice(AudioOutput::Frequency, AUDIO_S16SYS, 2, AudioOutput::ChunkFrames,
-                                 nullptr, 0) == 0)
+    if (mixer::openDevice(AudioOutput::ChunkFrames) != 0)
         return true;
     sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
@@ -164,7 +157,7 @@ AudioOutput::~AudioOutput() {
 
 namespace {
 
-// Opens SDL's audio and the mixer, trying the drivers in turn. Runs on any
+// Opens SDL's audio and the mixer's device, trying the drivers in turn. Runs on any
 // thread; touches none of the players' state.
 bool openDevice() {
     if (!sdl::load())
@@ -183,16 +176,6 @@ bool openDevice() {
     return opened;
 }
 
-// The device the mixer opened: the one audio device of the program that plays.
-// SDL_mixer does not name it; SDL numbers the devices it opens from 2.
-SDL_AudioDeviceID mixerDevice() {
-    for (SDL_AudioDeviceID id = 2; id < 64; ++id) {
-        if (sdl::SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING)
-            return id;
-    }
-    return 0;
-}
-
 // Takes over an opening's result on the players' thread.
 void finishOpening(bool opened) {
     auto& s = state();
@@ -202,8 +185,7 @@ void finishOpening(bool opened) {
     }
     s.open = true;
     s.driver = QString::fromUtf8(sdl::SDL_GetCurrentAudioDriver());
-    s.device = mixerDevice();
-    sdl::Mix_AllocateChannels(channelsNeeded());
+    s.device = mixer::device();
 }
 
 // Waits for an opening in the background and takes over its result; returns
@@ -280,12 +262,7 @@ void AudioOutput::close() {
     if (s.open) {
         // The mixing thread must run to be ended.
         wake();
-        sdl::Mix_ChannelFinished(nullptr);
-        sdl::Mix_HookMusicFinished(nullptr);
-        sdl::Mix_HaltChannel(-1);
-        sdl::Mix_HaltMusic();
-        sdl::Mix_CloseAudio();
-        sdl::Mix_Quit();
+        mixer::closeDevice();
         sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     s.open = false;
@@ -307,7 +284,7 @@ void AudioOutput::holdIfIdle() {
     auto& s = state();
     if (!s.open || s.held || s.device == 0)
         return;
-    if (sdl::Mix_Playing(-1) != 0 || sdl::Mix_PlayingMusic() != 0)
+    if (mixer::playing(-1) || mixer::streamPlaying())
         return;
     // The mixing thread stops at its next buffer, waiting for the mixer's lock.
     sdl::SDL_LockAudioDevice(s.device);
@@ -336,10 +313,7 @@ int AudioOutput::acquireChannel() {
     if (free == s.taken.end())
         return -1;
     *free = true;
-    const int channel = static_cast<int>(free - s.taken.begin());
-    if (s.open && sdl::Mix_AllocateChannels(-1) <= channel)
-        sdl::Mix_AllocateChannels(channelsNeeded());
-    return channel;
+    return static_cast<int>(free - s.taken.begin());
 }
 
 void AudioOutput::releaseChannel(int channel) {
@@ -347,7 +321,7 @@ void AudioOutput::releaseChannel(int channel) {
     if (channel < 0 || channel >= MaxChannels)
         return;
     if (s.open)
-        sdl::Mix_HaltChannel(channel);
+        mixer::halt(channel);
     s.taken[static_cast<std::size_t>(channel)] = false;
 }
 

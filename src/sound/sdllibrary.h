@@ -1,16 +1,17 @@
 #pragma once
 
-// SDL2_mixer and SDL2, loaded when the audio output first opens rather than
-// with the program: they bring some forty more shared libraries (FluidSynth,
-// GLib, PulseAudio, JACK, the codecs), whose loading would otherwise come
-// before the first window, and which a game with sound off never needs.
+// SDL2 and libvorbisfile, loaded when the audio output first opens rather than
+// with the program: with the libraries they bring (the sound servers' clients
+// among them) their loading would otherwise come before the first window, and
+// a game with sound off never needs them.
 //
 // The sound layer calls them only through the pointers below, and only once
 // `load()` has succeeded (on the output's opening thread, before the players'
 // thread takes over the open output).
 
 #include <SDL.h>
-#include <SDL_mixer.h>
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
 
 namespace pelgor::sdl {
 
@@ -24,36 +25,30 @@ namespace pelgor::sdl {
     X(SDL_GetNumAudioDrivers)                                                                      \
     X(SDL_GetAudioDriver)                                                                          \
     X(SDL_GetCurrentAudioDriver)                                                                   \
-    X(SDL_GetAudioDeviceStatus)                                                                    \
+    X(SDL_OpenAudioDevice)                                                                         \
+    X(SDL_CloseAudioDevice)                                                                        \
+    X(SDL_PauseAudioDevice)                                                                        \
     X(SDL_LockAudioDevice)                                                                         \
     X(SDL_UnlockAudioDevice)                                                                       \
+    X(SDL_MixAudioFormat)                                                                          \
+    X(SDL_BuildAudioCVT)                                                                           \
+    X(SDL_ConvertAudio)                                                                            \
+    X(SDL_LoadWAV_RW)                                                                              \
     X(SDL_RWFromConstMem)                                                                          \
-    X(SDL_RWFromFile)                                                                              \
-    X(Mix_OpenAudioDevice)                                                                         \
-    X(Mix_CloseAudio)                                                                              \
-    X(Mix_Quit)                                                                                    \
-    X(Mix_QuerySpec)                                                                               \
-    X(Mix_AllocateChannels)                                                                        \
-    X(Mix_ChannelFinished)                                                                         \
-    X(Mix_HookMusicFinished)                                                                       \
-    X(Mix_RegisterEffect)                                                                          \
-    X(Mix_UnregisterEffect)                                                                        \
-    X(Mix_LoadWAV_RW)                                                                              \
-    X(Mix_LoadMUS_RW)                                                                              \
-    X(Mix_FreeChunk)                                                                               \
-    X(Mix_FreeMusic)                                                                               \
-    X(Mix_MusicDuration)                                                                           \
-    X(Mix_VolumeChunk)                                                                             \
-    X(Mix_VolumeMusic)                                                                             \
-    X(Mix_PlayChannelTimed)                                                                        \
-    X(Mix_PlayMusic)                                                                               \
-    X(Mix_HaltChannel)                                                                             \
-    X(Mix_HaltMusic)                                                                               \
-    X(Mix_Playing)                                                                                 \
-    X(Mix_PlayingMusic)
+    X(SDL_malloc)                                                                                  \
+    X(SDL_free)
+
+#define PELGOR_VORBISFILE_FUNCTIONS(X)                                                             \
+    X(ov_fopen)                                                                                    \
+    X(ov_clear)                                                                                    \
+    X(ov_info)                                                                                     \
+    X(ov_read)                                                                                     \
+    X(ov_pcm_seek)                                                                                 \
+    X(ov_time_total)
 
 #define PELGOR_SDL_DECLARE(name) extern decltype(&::name) name;
 PELGOR_SDL_FUNCTIONS(PELGOR_SDL_DECLARE)
+PELGOR_VORBISFILE_FUNCTIONS(PELGOR_SDL_DECLARE)
 #undef PELGOR_SDL_DECLARE
 
 // Loads the libraries and finds every function; true when all are there.

@@ -2,6 +2,7 @@
 
 #include "base/safefile.h"
 #include "sound/mididuration.h"
+#include "sound/mixer.h"
 #include "sound/musiccache.h"
 #include "sound/soundfiles.h"
 
@@ -10,8 +11,6 @@
 #include <QFileInfo>
 #include <QList>
 #include <QMetaObject>
-
-#include "sound/sdllibrary.h"
 
 #include <array>
 #include <atomic>
@@ -24,11 +23,10 @@ namespace {
 
 // How playback ends reach the players.
 //
-// SDL_mixer calls its "finished" callbacks on the audio thread for a natural
-// end, and on the calling thread for a halt. Every Play gets a number of its
-// own; before a channel (or the music) starts, the number of the play that
-// wants a report is published below, and it is cleared before any halt. The
-// callbacks only read it and post it to the GUI thread, where the player still
+// The mixer calls its "finished" callbacks on the audio thread for a natural
+// end, and none for a halt. Every Play gets a number of its own; before a channel (or the music)
+// starts, the number of the play that wants a report is published below, and it is cleared before
+// any halt. The callbacks only read it and post it to the GUI thread, where the player still
 // running that very play raises Done. A report that crosses a Stop, Close,
 // Open or new Play finds no player running its play and is dropped.
 std::array<std::atomic<quint64>, AudioOutput::MaxChannels> channelReports{};
@@ -50,13 +48,10 @@ SdlMMControl* musicOwner = nullptr;
 constexpr qint64 MaxWaveBytes = 64 * 1024 * 1024;
 constexpr qint64 MaxMidiBytes = 4 * 1024 * 1024;
 
-// The levels of the cues and of the music in the mix, on SDL_mixer's 0 to 128
-// scale. The cue files peak at -3 dBFS and play at full level. The music is
-// rendered far below that (pelgor-music runs FluidSynth at a gain of 24/128,
-// where 1.0 would clip by itself) and plays as rendered: a cue over the music
-// stands out clearly and the sum still keeps clear of full scale.
-constexpr int CueVolume = MIX_MAX_VOLUME;
-constexpr int MusicVolume = MIX_MAX_VOLUME;
+// The cues and the music are mixed at the levels of their files. The cue files
+// peak at -3 dBFS. The music is rendered far below that (pelgor-music runs
+// FluidSynth at a gain of 24/128, where 1.0 would clip by itself): a cue over
+// the music stands out clearly and the sum still keeps clear of full scale.
 
 bool isDevice(const QString& deviceType, QLatin1StringView name) {
     return deviceType.compare(name, Qt::CaseInsensitive) == 0;
@@ -78,14 +73,9 @@ QString deviceFor(const QString& deviceType, const QString& fileName) {
     return {};
 }
 
-// How many bytes of the output's format `ms` milliseconds of sound take.
+// How many bytes of the mixer's format `ms` milliseconds of sound take.
 qint64 outputBytes(qint64 ms) {
-    int frequency = 0;
-    Uint16 format = 0;
-    int channels = 0;
-    sdl::Mix_QuerySpec(&frequency, &format, &channels);
-    const qint64 frameBytes = qint64(SDL_AUDIO_BITSIZE(format) / 8) * channels;
-    return ms * frequency / 1000 * frameBytes;
+    return ms * mixer::Frequency / 1000 * mixer::FrameBytes;
 }
 
 } // namespace
@@ -132,15 +122,15 @@ void SdlMMControl::setCommand(const QString& command) {
 }
 
 bool SdlMMControl::isOpen() const {
-    return chunk_ != nullptr || music_ != nullptr || waitingForOutput_ || waitingForMusic_;
+    return sound_ != nullptr || music_ != nullptr || waitingForOutput_ || waitingForMusic_;
 }
 
 bool SdlMMControl::isPlaying() const {
     if (!AudioOutput::isOpen())
         return false;
-    if (chunk_ != nullptr)
-        return sdl::Mix_Playing(channel_) != 0;
-    return music_ != nullptr && musicOwner == this && sdl::Mix_PlayingMusic() != 0;
+    if (sound_ != nullptr)
+        return mixer::playing(channel_);
+    return music_ != nullptr && musicOwner == this && mixer::streamPlaying();
 }
 
 void SdlMMControl::open() {
@@ -197,8 +187,9 @@ void SdlMMControl::renderAgain() {
 
 void SdlMMControl::load() {
     // Set again at every load: the output may have been closed and reopened.
-    sdl::Mix_ChannelFinished(&SdlMMControl::onChannelFinished);
-    sdl::Mix_HookMusicFinished(&SdlMMControl::onMusicFinished);
+    mixer::setChannelFinished(&SdlMMControl::onChannelFinished);
+    mixer::setStreamFinished(&SdlMMControl::onMusicFinished);
+    mixer::setStreamMixed(&SdlMMControl::onMusicMixed);
 
     const QString device = deviceFor(deviceType_, fileName_);
     if (isDevice(device, sounds::WaveAudio)) {
@@ -208,10 +199,7 @@ void SdlMMControl::load() {
             channel_ = AudioOutput::acquireChannel();
         const std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxWaveBytes);
         if (channel_ >= 0 && bytes)
-            chunk_ = sdl::Mix_LoadWAV_RW(
-                sdl::SDL_RWFromConstMem(bytes->constData(), int(bytes->size())), 1);
-        if (chunk_ != nullptr)
-            sdl::Mix_VolumeChunk(chunk_, CueVolume);
+            sound_ = mixer::loadWav(*bytes);
     } else if (isDevice(device, sounds::Sequencer) && !musicFile_.isEmpty() && !waitingForMusic_ &&
                !loadRendered()) {
         // Gone or damaged since: rendered again.
@@ -224,20 +212,16 @@ bool SdlMMControl::loadRendered() {
     // its place cannot stall the event loop.
     if (!QFileInfo(musicFile_).isFile())
         return false;
-    music_ = sdl::Mix_LoadMUS_RW(
-        sdl::SDL_RWFromFile(QFile::encodeName(musicFile_).constData(), "rb"), 1);
+    music_ = mixer::openStream(musicFile_);
     // A file cut short or damaged is removed, to be rendered again.
-    if (music_ != nullptr && sdl::Mix_MusicDuration(music_) * 1000 < musicLengthMs_ - 100) {
-        sdl::Mix_FreeMusic(music_);
+    if (music_ != nullptr && mixer::streamSeconds(music_) * 1000 < musicLengthMs_ - 100) {
+        mixer::freeStream(music_);
         music_ = nullptr;
     }
     if (music_ == nullptr) {
         QFile::remove(musicFile_);
         return false;
     }
-    // Once for each output: the mixer drops its effects when it closes.
-    sdl::Mix_UnregisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed);
-    sdl::Mix_RegisterEffect(MIX_CHANNEL_POST, &SdlMMControl::onMusicMixed, nullptr, nullptr);
     return true;
 }
 
@@ -272,16 +256,12 @@ void SdlMMControl::releaseAudio() {
 }
 
 void SdlMMControl::freeMedia() {
-    if (chunk_ != nullptr)
-        sdl::Mix_FreeChunk(chunk_);
-    if (music_ != nullptr)
-        sdl::Mix_FreeMusic(music_);
-    delete tail_;
-    chunk_ = nullptr;
+    mixer::freeSound(sound_);
+    mixer::freeStream(music_);
+    sound_ = nullptr;
     music_ = nullptr;
     musicFile_.clear();
     musicMidi_.clear();
-    tail_ = nullptr;
     musicLengthMs_ = -1;
 }
 
@@ -307,18 +287,10 @@ void SdlMMControl::startPlayback() {
     const quint64 report = reportFor_;
     const int from = pendingFrom_;
 
-    if (chunk_ != nullptr) {
-        Mix_Chunk* sound = chunk_;
-        if (from > 0) {
-            const qint64 skip = qMin<qint64>(outputBytes(from), chunk_->alen);
-            delete tail_;
-            tail_ = new Mix_Chunk{0, chunk_->abuf + skip, static_cast<Uint32>(chunk_->alen - skip),
-                                  chunk_->volume};
-            sound = tail_;
-        }
+    if (sound_ != nullptr) {
         channelReports[static_cast<std::size_t>(channel_)] = report;
         AudioOutput::wake();
-        if (sdl::Mix_PlayChannelTimed(channel_, sound, 0, -1) < 0) {
+        if (!mixer::play(channel_, sound_, outputBytes(qMax(from, 0)))) {
             channelReports[static_cast<std::size_t>(channel_)] = 0;
             reportFor_ = 0;
             AudioOutput::holdIfIdle();
@@ -338,9 +310,8 @@ void SdlMMControl::startPlayback() {
     musicEndBytes = 0;
     musicBytesMixed = 0;
     musicReport = report;
-    sdl::Mix_VolumeMusic(MusicVolume);
     AudioOutput::wake();
-    if (sdl::Mix_PlayMusic(music_, 0) < 0) {
+    if (!mixer::playStream(music_)) {
         musicReport = 0;
         reportFor_ = 0;
         musicOwner = nullptr;
@@ -360,19 +331,19 @@ void SdlMMControl::stop() {
         return;
     if (channel_ >= 0) {
         channelReports[static_cast<std::size_t>(channel_)] = 0;
-        sdl::Mix_HaltChannel(channel_);
+        mixer::halt(channel_);
     }
     if (musicOwner == this) {
         musicReport = 0;
         musicEndBytes = 0;
-        sdl::Mix_HaltMusic();
+        mixer::haltStream();
         musicOwner = nullptr;
     }
     AudioOutput::holdIfIdle();
 }
 
 void SdlMMControl::onChannelFinished(int channel) {
-    // Audio thread, or inside a halt: read the published play and pass it on.
+    // Audio thread: read the published play and pass it on.
     if (channel < 0 || channel >= AudioOutput::MaxChannels)
         return;
     postReport(channelReports[static_cast<std::size_t>(channel)].load());
@@ -382,7 +353,7 @@ void SdlMMControl::onMusicFinished() {
     postReport(musicReport.load());
 }
 
-void SdlMMControl::onMusicMixed(int, void*, int bytes, void*) {
+void SdlMMControl::onMusicMixed(int bytes) {
     // Audio thread, after each mixed buffer: has the music reached its end?
     const qint64 end = musicEndBytes.load();
     if (end == 0)

@@ -6,12 +6,14 @@
 #include <QByteArray>
 #include <QString>
 
-struct Mix_Chunk;
-struct _Mix_Music;
-
 namespace pelgor {
 
-// A player on SDL2_mixer. "WaveAudio" players load a WAV file and play it on a
+namespace mixer {
+struct Sound;
+struct Stream;
+} // namespace mixer
+
+// A player on the program's mixer (mixer.h). "WaveAudio" players load a WAV file and play it on a
 // mixer channel of their own, so effects and the splash sound can overlap;
 // a "Sequencer" player plays a MIDI file as the mixer's music: the tune as
 // pelgor-music rendered it with the General MIDI soundfont, streamed from the
@@ -76,7 +78,7 @@ class SdlMMControl final : public MMControl, private AudioOutput::User {
 
     static void onChannelFinished(int channel);
     static void onMusicFinished();
-    static void onMusicMixed(int channel, void* stream, int bytes, void* data);
+    static void onMusicMixed(int bytes);
     static void postReport(quint64 play);
     static void deliverReport(quint64 play);
 
@@ -85,10 +87,8 @@ class SdlMMControl final : public MMControl, private AudioOutput::User {
     bool notify_ = true;
     int from_ = 0;
 
-    Mix_Chunk* chunk_ = nullptr;
-    // The part of chunk_ from a Play's start position on, when that is not 0.
-    Mix_Chunk* tail_ = nullptr;
-    _Mix_Music* music_ = nullptr;
+    mixer::Sound* sound_ = nullptr;
+    mixer::Stream* music_ = nullptr;
     QString musicFile_;    // the rendered tune music_ streams from
     QByteArray musicMidi_; // the tune it is rendered from
     int channel_ = -1;

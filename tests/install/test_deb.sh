@@ -56,11 +56,11 @@ description=$(field Description)
 field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | sed '/^$/d' | sort >"$WORK/depends"
 twice=$(uniq -d "$WORK/depends")
 [ -z "$twice" ] || fail "Depends names these more than once: $twice ($(field Depends))"
-# libsdl2-mixer-2.0-0: the game loads it when its audio output opens (named by
-# hand, as no executable links it); libfluidsynth3 and libvorbisenc2: the
-# music's renderer pelgor-music links them.
-needed=(libqt6widgets6 libqt6help6 libqt6gui6 libqt6charts6 libqt6sql6-sqlite libsdl2-mixer-2.0-0
-    libfluidsynth3 libvorbisenc2 timgm6mb-soundfont fonts-ipafont-gothic fonts-liberation2)
+# libsdl2-2.0-0 and libvorbisfile3: the game loads them when its audio output
+# opens (named by hand, as no executable links them); libfluidsynth3 and
+# libvorbisenc2: the music's renderer pelgor-music links them.
+needed=(libqt6widgets6 libqt6help6 libqt6gui6 libqt6charts6 libqt6sql6-sqlite libsdl2-2.0-0
+    libvorbisfile3 libfluidsynth3 libvorbisenc2 timgm6mb-soundfont fonts-ipafont-gothic fonts-liberation2)
 # The X11 platform plugin comes from whichever package holds it here.
 if owner=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null); then
     needed+=("${owner%%:*}")

@@ -1,4 +1,4 @@
-// A thousand races through the race engine with the real players (SDL2_mixer
+// A thousand races through the race engine with the real players (the mixer
 // on SDL's silent "dummy" output), real Qt timers and a real event loop:
 // finishes, false starts, Retry while running and runs past the time limit, a
 // few in eight with sound (short stand-in cues, so READY and SET last some

@@ -1,4 +1,4 @@
-// The SDL2_mixer players, driven as the game drives them. Built twice: plain,
+// The SDL players, driven as the game drives them. Built twice: plain,
 // on SDL's silent "dummy" output (real-time playback, no sound card needed),
 // and with PELGOR_DISK_OUTPUT, on SDL's "disk" output, to check what was
 // really rendered.

@@ -1,0 +1,336 @@
+#include "sound/mixer.h"
+
+#include <QFile>
+
+#include "sound/sdllibrary.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace pelgor::mixer {
+
+struct Sound {
+    Uint8* data = nullptr; // SDL's allocation
+    qint64 bytes = 0;
+};
+
+struct Stream {
+    OggVorbis_File file{};
+};
+
+namespace {
+
+struct Voice {
+    const Sound* sound = nullptr;
+    qint64 position = 0;
+};
+
+struct MixerState {
+    SDL_AudioDeviceID device = 0;
+    std::array<Voice, Channels> voices{};
+    Stream* stream = nullptr; // the stream playing
+    std::vector<Uint8> decoded;
+    void (*channelFinished)(int) = nullptr;
+    void (*streamFinished)() = nullptr;
+    void (*streamMixed)(int) = nullptr;
+    void (*postMix)(const std::uint8_t*, int) = nullptr;
+};
+
+MixerState& state() {
+    static MixerState s;
+    return s;
+}
+
+// Holds the mixing still while what plays is changed. SDL's device lock may be
+// taken again by the thread that holds it.
+class DeviceLock {
+  public:
+    DeviceLock() : device_(state().device) {
+        if (device_ != 0)
+            sdl::SDL_LockAudioDevice(device_);
+    }
+    ~DeviceLock() {
+        if (device_ != 0)
+            sdl::SDL_UnlockAudioDevice(device_);
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+  private:
+    SDL_AudioDeviceID device_;
+};
+
+// Decodes up to `bytes` of the stream into `out`; fewer at the end of the file
+// (or where it cannot be read on).
+int decode(Stream* stream, Uint8* out, int bytes) {
+    constexpr int BigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0;
+    int filled = 0;
+    int holes = 0;
+    while (filled < bytes) {
+        int section = 0;
+        const long got = sdl::ov_read(&stream->file, reinterpret_cast<char*>(out + filled),
+                                      bytes - filled, BigEndian, 2, 1, &section);
+        if (got > 0)
+            filled += static_cast<int>(got);
+        else if (got == OV_HOLE && ++holes < 8)
+            continue; // a gap in the data: decoding goes on after it
+        else
+            break;
+    }
+    return filled;
+}
+
+// SDL's audio thread, with the device locked: one buffer of the mix.
+void SDLCALL mix(void*, Uint8* out, int bytes) {
+    auto& s = state();
+    std::memset(out, 0, static_cast<std::size_t>(bytes));
+
+    std::array<int, Channels> ended{};
+    int endedCount = 0;
+    for (int channel = 0; channel < Channels; ++channel) {
+        Voice& voice = s.voices[static_cast<std::size_t>(channel)];
+        if (voice.sound == nullptr)
+            continue;
+        const qint64 left = voice.sound->bytes - voice.position;
+        const auto now = static_cast<Uint32>(std::clamp<qint64>(left, 0, bytes));
+        if (now > 0)
+            sdl::SDL_MixAudioFormat(out, voice.sound->data + voice.position, AUDIO_S16SYS, now,
+                                    SDL_MIX_MAXVOLUME);
+        voice.position += now;
+        if (voice.position >= voice.sound->bytes) {
+            voice.sound = nullptr;
+            ended[static_cast<std::size_t>(endedCount++)] = channel;
+        }
+    }
+
+    const bool streamed = s.stream != nullptr;
+    bool streamEnded = false;
+    for (int done = 0; s.stream != nullptr && done < bytes;) {
+        const int piece = std::min(bytes - done, static_cast<int>(s.decoded.size()));
+        const int got = decode(s.stream, s.decoded.data(), piece);
+        if (got > 0)
+            sdl::SDL_MixAudioFormat(out + done, s.decoded.data(), AUDIO_S16SYS,
+                                    static_cast<Uint32>(got), SDL_MIX_MAXVOLUME);
+        done += got;
+        if (got < piece) {
+            s.stream = nullptr;
+            streamEnded = true;
+        }
+    }
+
+    if (streamed && s.streamMixed)
+        s.streamMixed(bytes);
+    if (s.channelFinished) {
+        for (int i = 0; i < endedCount; ++i)
+            s.channelFinished(ended[static_cast<std::size_t>(i)]);
+    }
+    if (streamEnded && s.streamFinished)
+        s.streamFinished();
+    if (s.postMix)
+        s.postMix(out, bytes);
+}
+
+bool validChannel(int channel) {
+    return channel >= 0 && channel < Channels;
+}
+
+} // namespace
+
+std::uint32_t openDevice(int bufferFrames) {
+    auto& s = state();
+    SDL_AudioSpec want{};
+    want.freq = Frequency;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(bufferFrames);
+    want.callback = &mix;
+    SDL_AudioSpec have{};
+    // No format changes allowed: SDL converts to whatever the device wants.
+    const SDL_AudioDeviceID device = sdl::SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0)
+        return 0;
+    s.decoded.resize(have.size > 0 ? have.size : std::size_t(bufferFrames) * FrameBytes);
+    s.voices = {};
+    s.stream = nullptr;
+    s.device = device;
+    sdl::SDL_PauseAudioDevice(device, 0);
+    return device;
+}
+
+void closeDevice() {
+    auto& s = state();
+    if (s.device != 0)
+        sdl::SDL_CloseAudioDevice(s.device);
+    s.device = 0;
+    s.voices = {};
+    s.stream = nullptr;
+    s.channelFinished = nullptr;
+    s.streamFinished = nullptr;
+    s.streamMixed = nullptr;
+    s.postMix = nullptr;
+}
+
+std::uint32_t device() {
+    return state().device;
+}
+
+Sound* loadWav(const QByteArray& bytes) {
+    SDL_AudioSpec spec{};
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (sdl::SDL_LoadWAV_RW(sdl::SDL_RWFromConstMem(bytes.constData(), int(bytes.size())), 1, &spec,
+                            &data, &length) == nullptr)
+        return nullptr;
+    SDL_AudioCVT cvt{};
+    const int conversion = sdl::SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq,
+                                                  AUDIO_S16SYS, 2, Frequency);
+    if (conversion < 0) {
+        sdl::SDL_free(data);
+        return nullptr;
+    }
+    if (conversion > 0) {
+        cvt.len = static_cast<int>(length);
+        cvt.buf = static_cast<Uint8*>(sdl::SDL_malloc(std::size_t(length) * cvt.len_mult));
+        if (cvt.buf == nullptr) {
+            sdl::SDL_free(data);
+            return nullptr;
+        }
+        std::memcpy(cvt.buf, data, length);
+        sdl::SDL_free(data);
+        if (sdl::SDL_ConvertAudio(&cvt) != 0) {
+            sdl::SDL_free(cvt.buf);
+            return nullptr;
+        }
+        data = cvt.buf;
+        length = static_cast<Uint32>(cvt.len_cvt);
+    }
+    return new Sound{data, qint64(length) / FrameBytes * FrameBytes};
+}
+
+void freeSound(Sound* sound) {
+    if (sound == nullptr)
+        return;
+    {
+        DeviceLock lock;
+        for (Voice& voice : state().voices) {
+            if (voice.sound == sound)
+                voice.sound = nullptr;
+        }
+    }
+    sdl::SDL_free(sound->data);
+    delete sound;
+}
+
+qint64 soundBytes(const Sound* sound) {
+    return sound != nullptr ? sound->bytes : 0;
+}
+
+bool play(int channel, const Sound* sound, qint64 from) {
+    auto& s = state();
+    if (!validChannel(channel) || sound == nullptr || s.device == 0)
+        return false;
+    DeviceLock lock;
+    s.voices[static_cast<std::size_t>(channel)] = {
+        sound, std::clamp<qint64>(from / FrameBytes * FrameBytes, 0, sound->bytes)};
+    return true;
+}
+
+void halt(int channel) {
+    auto& s = state();
+    DeviceLock lock;
+    if (channel == -1)
+        s.voices = {};
+    else if (validChannel(channel))
+        s.voices[static_cast<std::size_t>(channel)] = {};
+}
+
+bool playing(int channel) {
+    auto& s = state();
+    DeviceLock lock;
+    if (channel == -1)
+        return std::any_of(s.voices.begin(), s.voices.end(),
+                           [](const Voice& voice) { return voice.sound != nullptr; });
+    return validChannel(channel) && s.voices[static_cast<std::size_t>(channel)].sound != nullptr;
+}
+
+Stream* openStream(const QString& path) {
+    auto* stream = new Stream;
+    // ov_fopen closes the file itself when it fails.
+    if (sdl::ov_fopen(QFile::encodeName(path).constData(), &stream->file) != 0) {
+        delete stream;
+        return nullptr;
+    }
+    const vorbis_info* info = sdl::ov_info(&stream->file, -1);
+    if (info == nullptr || info->rate != Frequency || info->channels != 2) {
+        sdl::ov_clear(&stream->file);
+        delete stream;
+        return nullptr;
+    }
+    return stream;
+}
+
+void freeStream(Stream* stream) {
+    if (stream == nullptr)
+        return;
+    {
+        DeviceLock lock;
+        if (state().stream == stream)
+            state().stream = nullptr;
+    }
+    sdl::ov_clear(&stream->file);
+    delete stream;
+}
+
+double streamSeconds(const Stream* stream) {
+    if (stream == nullptr)
+        return 0;
+    const double seconds = sdl::ov_time_total(const_cast<OggVorbis_File*>(&stream->file), -1);
+    return seconds > 0 ? seconds : 0;
+}
+
+bool playStream(Stream* stream) {
+    auto& s = state();
+    if (stream == nullptr || s.device == 0)
+        return false;
+    DeviceLock lock;
+    if (sdl::ov_pcm_seek(&stream->file, 0) != 0) {
+        s.stream = nullptr;
+        return false;
+    }
+    s.stream = stream;
+    return true;
+}
+
+void haltStream() {
+    DeviceLock lock;
+    state().stream = nullptr;
+}
+
+bool streamPlaying() {
+    DeviceLock lock;
+    return state().stream != nullptr;
+}
+
+void setChannelFinished(void (*callback)(int)) {
+    DeviceLock lock;
+    state().channelFinished = callback;
+}
+
+void setStreamFinished(void (*callback)()) {
+    DeviceLock lock;
+    state().streamFinished = callback;
+}
+
+void setStreamMixed(void (*callback)(int)) {
+    DeviceLock lock;
+    state().streamMixed = callback;
+}
+
+void setPostMix(void (*callback)(const std::uint8_t*, int)) {
+    DeviceLock lock;
+    state().postMix = callback;
+}
+
+} // namespace pelgor::mixer
