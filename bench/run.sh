@@ -263,7 +263,8 @@ for font in /usr/share/sounds/sf2/TimGM6mb.sf2 /usr/share/sounds/sf2/FluidR3_GM.
     soundfont_race "$name, rendered before" "$font" "$WORK/cache-$name"
     rm -f "$APP/Pelgor.dat"
 done
-echo "  (times from the main window being mapped; music ready -1: not within 30 s)"
+echo "  (GO and music ready: from the main window being mapped, music ready -1: not within 30 s;"
+echo "   a stall's time: when it ended, from the start of the game's main())"
 echo "  goals: peak RSS within 1.5x baseline; no stall over 20 ms; music ready by GO"
 echo
 

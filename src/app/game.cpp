@@ -56,6 +56,9 @@ void Game::load() {
             backgroundMusic_->open();
         });
     }
+    // What the main window's first showing needs is done while the splash
+    // shows, each step in an event loop pass of its own.
+    runEachInItsOwnPass(form_->preparationSteps());
 
     // The splash window; start-up waits until it has closed.
     if (setup_.splash) {
@@ -64,6 +67,16 @@ void Game::load() {
     }
 
     form_->show();
+}
+
+void Game::runEachInItsOwnPass(std::vector<std::function<void()>> steps) {
+    if (steps.empty())
+        return;
+    QTimer::singleShot(0, this, [this, steps = std::move(steps)]() mutable {
+        steps.front()();
+        steps.erase(steps.begin());
+        runEachInItsOwnPass(std::move(steps));
+    });
 }
 
 // Who answers what: the players' reports, the race's finish, the table's

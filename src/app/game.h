@@ -9,7 +9,9 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace pelgor {
 
@@ -69,6 +71,9 @@ class Game final : public QObject {
     QString runsFilePath() const;
     void connectParts();
     QString helpFile() const;
+    // Runs the steps one after the other, each from an event loop pass of its
+    // own, so that none holds up the window's thread for long.
+    void runEachInItsOwnPass(std::vector<std::function<void()>> steps);
 
     Program& program_;
     Setup setup_;

@@ -10,6 +10,7 @@
 #include "race/pointertap.h"
 
 #include <QCloseEvent>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
@@ -310,6 +311,24 @@ void Form1::setCharacter(int characterNumber) {
     showSprite(characterNumber);
     for (int k = 0; k < 6; ++k)
         M_C[k]->setChecked(4 * k == characterNumber);
+}
+
+std::vector<std::function<void()>> Form1::preparationSteps() {
+    const auto unlessShown = [this](void (*step)(Form1*)) {
+        return [this, step] {
+            if (!isVisible())
+                step(this);
+        };
+    };
+    return {
+        unlessShown([](Form1* form) { form->ensurePolished(); }),
+        unlessShown([](Form1* form) { form->winId(); }),
+        unlessShown([](Form1* form) { form->pointerTap_->attach(); }),
+        unlessShown([](Form1* form) {
+            QImage scratch(form->size(), QImage::Format_ARGB32_Premultiplied);
+            form->render(&scratch);
+        }),
+    };
 }
 
 void Form1::showEvent(QShowEvent* event) {

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,13 @@ class Form1 final : public QMainWindow, private RaceView {
     // Start-up placement: clockwise pictures, the standing runner on the field,
     // the clockwise arrangement and the height fitted to the pad.
     void startupPlacement();
+    // Work the first showing of the window would otherwise do at once, done
+    // beforehand while the splash shows, one step at a time: the window's
+    // style, then the window on the display (not shown), the pointer tap's
+    // connection, and a drawing of the window off screen, so that fonts and
+    // pictures are loaded and cached before its first real paint. Steps left
+    // when the window shows are done by the showing or skipped.
+    std::vector<std::function<void()>> preparationSteps();
 
     // Shows the program's options as read at start-up: direction, character and
     // sound switch with their pictures and check marks, and, when `applySize`,

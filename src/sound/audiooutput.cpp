@@ -188,6 +188,27 @@ void finishOpening(bool opened) {
     s.device = mixer::device();
 }
 
+// Tells the users that the output has opened, each from an event loop pass of
+// its own: their loads (a cue's conversion, the music's decoder) would add up
+// to a long wait for the window's thread in one. A user gone meanwhile is
+// skipped; one that opened since has loaded already and ignores the news.
+void announceOpened(QList<AudioOutput::User*> pending) {
+    while (!pending.isEmpty()) {
+        AudioOutput::User* user = pending.takeFirst();
+        if (state().open && state().users.contains(user)) {
+            user->audioOpened();
+            break;
+        }
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (pending.isEmpty() || app == nullptr) {
+        AudioOutput::holdIfIdle();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [pending] { announceOpened(pending); }, Qt::QueuedConnection);
+}
+
 // Waits for an opening in the background and takes over its result; returns
 // whether there was one.
 bool joinOpener() {
@@ -236,11 +257,8 @@ void AudioOutput::openInBackground() {
             QMetaObject::invokeMethod(
                 app,
                 [] {
-                    if (!joinOpener())
-                        return;
-                    for (User* user : QList<User*>(state().users))
-                        user->audioOpened();
-                    holdIfIdle();
+                    if (joinOpener())
+                        announceOpened(state().users);
                 },
                 Qt::QueuedConnection);
         }
@@ -297,6 +315,10 @@ bool AudioOutput::held() {
 
 bool AudioOutput::isOpen() {
     return state().open;
+}
+
+bool AudioOutput::canOpen() {
+    return !state().failed;
 }
 
 QString AudioOutput::driverName() {

@@ -88,6 +88,9 @@ class AudioOutput {
     // and SDL's audio. A later `open()` starts afresh.
     static void close();
     static bool isOpen();
+    // Whether the output is open or may yet open: false once an opening has
+    // failed, until `close()`.
+    static bool canOpen();
 
     // The SDL audio driver in use ("pulseaudio", "alsa", "dummy", ...), empty
     // while the output is closed.

@@ -136,6 +136,12 @@ bool SdlMMControl::isPlaying() const {
 void SdlMMControl::open() {
     close();
     const bool outputOpen = AudioOutput::isOpen();
+    // The music's render needs no output: it starts at once if it must, before
+    // the output's opening, whose loading of libraries would hold up the
+    // start of the render's thread.
+    const bool music = isDevice(deviceFor(deviceType_, fileName_), sounds::Sequencer);
+    if (music && (outputOpen || AudioOutput::canOpen()))
+        prepareMusic();
     if (!outputOpen) {
         // The output opens on a thread of its own; the file is loaded once it
         // is open (audioOpened).
@@ -144,9 +150,6 @@ void SdlMMControl::open() {
         if (!waitingForOutput_)
             return;
     }
-    // The music's render needs no output: it starts at once if it must.
-    if (isDevice(deviceFor(deviceType_, fileName_), sounds::Sequencer))
-        prepareMusic();
     if (outputOpen)
         load();
 }

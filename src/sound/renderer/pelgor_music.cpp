@@ -196,6 +196,11 @@ int main(int argc, char** argv) {
     }
     const char* soundFont = argv[1];
     const std::string output = argv[2];
+    // Background work: the game's window, whose start-up this render
+    // overlaps, comes first on a busy processor.
+    errno = 0;
+    if (nice(10) == -1 && errno != 0)
+        std::perror("pelgor-music: nice");
 
     std::vector<char> midi;
     if (!readAll(STDIN_FILENO, midi) || midi.empty()) {
