@@ -209,10 +209,11 @@ sizes and either direction of rotation can be chosen.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)
 # Stripped as Debian strips programs, without the compiler's notes either: the
-# executable and the Last Race window's module.
+# executables and the modules of the help window and of the Last Race window.
 string(CONFIGURE [[
     if(CMAKE_INSTALL_DO_STRIP)
-        foreach(program pelgor pelgor-music modules/libpelgor_lastrace.so)
+        foreach(program pelgor pelgor-music modules/libpelgor_help.so
+                        modules/libpelgor_lastrace.so)
             execute_process(
                 COMMAND "@CMAKE_STRIP@" --remove-section=.comment --remove-section=.note
                         --strip-unneeded
@@ -231,13 +232,14 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PELGOR_HOMEPAGE})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENTS_ALL Unspecified PackageLauncher)
-# dpkg-shlibdeps names the libraries the executables link: Qt's core, GUI
-# (with the X11 platform plugin), widgets and help, FluidSynth and the Vorbis
-# encoder for the music's renderer, and the C and C++ runtimes. These are what
-# the game loads or reads at run time besides them: the SQLite driver the help
-# engine opens its files with, SDL2 and libvorbisfile (loaded when the audio
-# output opens), a General MIDI soundfont (TimGM6mb, or any other that provides
-# the system's default), and the fonts the windows are drawn with.
+# dpkg-shlibdeps names the libraries the executables and the modules link: Qt's
+# core, GUI (with the X11 platform plugin) and widgets, XCB, Qt Help (the help
+# window's module) and Qt Charts (the Last Race window's), FluidSynth and Vorbis
+# (the music's renderer), and the C and C++ runtimes. These are what the game
+# loads or reads at run time besides them: the SQLite driver the help engine
+# opens its files with, SDL2 and libvorbisfile (loaded when the audio output
+# opens), a General MIDI soundfont (TimGM6mb, or any other that provides the
+# system's default), and the fonts the windows are drawn with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6sql6-sqlite, libsdl2-2.0-0, libvorbisfile3, timgm6mb-soundfont | sf2-soundfont-gm, \

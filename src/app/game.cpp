@@ -6,7 +6,8 @@
 #include "sound/cueplayer.h"
 #include "sound/soundswitch.h"
 #include "windows/about.h"
-#include "windows/helpviewer.h"
+#include "windows/help.h"
+#include "windows/helpfolders.h"
 #include "windows/lastrace.h"
 #include "windows/tamsel.h"
 
@@ -31,7 +32,10 @@ void Game::load() {
     backgroundMusic_ = std::make_unique<BackgroundMusic>(program_, music_, dialogs_);
     form_ = std::make_unique<Form1>(program_, effects_, *backgroundMusic_);
     ownDialogs_.setParent(form_.get());
-    help_ = new HelpViewer(form_.get());
+    // The help window is made at the first request for help, but the search
+    // folders of copies that were killed with their help open go now.
+    removeStaleHelpFolders();
+    help_ = std::make_unique<Help>(form_.get(), program_.AppDir);
     records_ = std::make_unique<Records>(program_, dialogs_, effects_);
     raceRecord_ = std::make_unique<RaceRecord>(dialogs_);
     // The data file is named from AppDir, which the caller has set.
@@ -102,10 +106,12 @@ void Game::connectParts() {
     connect(form, &Form1::highScoreRequested, records, &Records::HighScoreDisp);
     connect(form, &Form1::clipboardRequested, records, &Records::copyToClipboard);
     connect(form, &Form1::quitRequested, this, &Game::ExitProcess);
-    connect(form, &Form1::helpContentsRequested, help_, [this] { help_->contents(helpFile()); });
-    connect(form, &Form1::helpFinderRequested, help_, [this] { help_->finder(helpFile()); });
+    Help* help = help_.get();
+    connect(form, &Form1::helpContentsRequested, help,
+            [this, help] { help->contents(helpFile()); });
+    connect(form, &Form1::helpFinderRequested, help, [this, help] { help->finder(helpFile()); });
     connect(form, &Form1::aboutRequested, form, [form] { About::run(form); });
-    connect(help_, &HelpViewer::error, this, [this](const QString& text) {
+    connect(help, &Help::error, this, [this](const QString& text) {
         dialogs_.message(text, Dialogs::Buttons::Ok, Dialogs::Icon::Critical,
                          QStringLiteral("Pelgor"));
     });

@@ -17,11 +17,11 @@ namespace pelgor {
 
 class ExitSignals;
 class Form1;
-class HelpViewer;
+class Help;
 class MMControl;
 
 // The composition root: it creates the main window, the table, the players, the
-// music and the help viewer, connects what each reports to what answers it (all
+// music and the help, connects what each reports to what answers it (all
 // in connectParts(); the main window keeps only the connections among its own
 // children), loads them in the order the start-up needs, and owns the way out
 // (ExitProcess, then `ended`).
@@ -87,7 +87,7 @@ class Game final : public QObject {
     std::unique_ptr<Records> records_;
     std::unique_ptr<RaceRecord> raceRecord_;
     std::unique_ptr<BackgroundMusic> backgroundMusic_;
-    HelpViewer* help_ = nullptr; // owned by the main window
+    std::unique_ptr<Help> help_; // its window, once made, is owned by the main window
 };
 
 } // namespace pelgor

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -39,14 +39,25 @@ void syncFolder(const QString& folder) {
     ::close(fd);
 }
 
+// Whether `name` is that of a save of `fileName` in progress: the file's name, a
+// dot and six ASCII letters or digits (QTemporaryFile's "XXXXXX").
+bool isSaveCopyName(QStringView name, QStringView fileName) {
+    constexpr qsizetype suffixSize = 6;
+    if (name.size() != fileName.size() + 1 + suffixSize || !name.startsWith(fileName) ||
+        name[fileName.size()] != u'.')
+        return false;
+    const auto isLetterOrDigit = [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    };
+    const QStringView suffix = name.last(suffixSize);
+    return std::all_of(suffix.begin(), suffix.end(), isLetterOrDigit);
+}
+
 void removeStaleCopiesLocked(const QString& folder, const QString& fileName) {
-    // The name of a save in progress: the file's name, a dot and six characters.
-    const QRegularExpression saveCopyName(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(fileName) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
     const QDir dir(folder);
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        if (!saveCopyName.match(name).hasMatch())
+        if (!isSaveCopyName(name, fileName))
             continue;
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         struct stat status {};

@@ -3,11 +3,10 @@
 #include "base/safefile.h"
 #include "records/filestore.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <tuple>
 
 namespace pelgor {
@@ -30,14 +29,27 @@ std::optional<float> floatField(QByteArrayView field) {
     return value;
 }
 
-bool isDate(QByteArrayView text) {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    return pattern.match(QString::fromLatin1(text)).hasMatch();
+// Whether `text` is `shape` with an ASCII digit in place of each '9' and every
+// other character as it stands there.
+bool hasShape(QByteArrayView text, std::string_view shape) {
+    if (size_t(text.size()) != shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const char c = text[qsizetype(i)];
+        if (shape[i] == '9' ? c < '0' || c > '9' : c != shape[i])
+            return false;
+    }
+    return true;
 }
 
+// "YYYY-MM-DD"
+bool isDate(QByteArrayView text) {
+    return hasShape(text, "9999-99-99");
+}
+
+// "HH:MM:SS"
 bool isTimeOfDay(QByteArrayView text) {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{2}:\\d{2}:\\d{2}$"));
-    return pattern.match(QString::fromLatin1(text)).hasMatch();
+    return hasShape(text, "99:99:99");
 }
 
 QByteArray runLine(const char* word, const Run& run) {

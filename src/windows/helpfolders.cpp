@@ -27,9 +27,12 @@ HelpSearchFolder::HelpSearchFolder() : dir_(helpFolderTemplate()) {}
 
 void removeStaleHelpFolders() {
     const QDir temp(QDir::tempPath());
-    const QStringList names =
-        temp.entryList({HelpFolderPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    // The names are told apart here rather than by a name filter, which Qt
+    // matches with a regular expression: the game builds none.
+    const QStringList names = temp.entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : names) {
+        if (!name.startsWith(HelpFolderPrefix, Qt::CaseInsensitive))
+            continue;
         const QStringList parts = name.mid(HelpFolderPrefix.size()).split(u'-');
         bool isNumber = false;
         const qint64 pid = parts.size() == 2 ? parts[0].toLongLong(&isNumber) : 0;

@@ -74,7 +74,7 @@ dpkg-deb -c "$DEB" | awk '{ print $NF }' | sed 's:^\./:/:' >"$WORK/contents"
 for path in /usr/games/pelgor /usr/lib/pelgor/pelgor /usr/lib/pelgor/installed-copy \
     /usr/lib/pelgor/Pelgor.hlp /usr/lib/pelgor/Pelgor.qch /usr/lib/pelgor/Pelgor.mid \
     /usr/lib/pelgor/tamsel.wav /usr/lib/pelgor/Pelgor1.wav /usr/lib/pelgor/Pelgor7.wav \
-    /usr/lib/pelgor/modules/libpelgor_lastrace.so \
+    /usr/lib/pelgor/modules/libpelgor_help.so /usr/lib/pelgor/modules/libpelgor_lastrace.so \
     /usr/share/applications/org.tamsel.pelgor.desktop \
     /usr/share/metainfo/org.tamsel.pelgor.metainfo.xml \
     /usr/share/icons/hicolor/16x16/apps/org.tamsel.pelgor.png \

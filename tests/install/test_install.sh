@@ -32,11 +32,13 @@ for name in pelgor Pelgor1.wav Pelgor2.wav Pelgor3.wav Pelgor4.wav Pelgor5.wav P
 done
 [ ! -e "$APP/Pelgor.dat" ] || fail "a data file was installed"
 [ ! -e "$APP/Pelgor.runs" ] || fail "a race record was installed"
-# The Last Race window's module, loaded from the application folder, with every
-# library it needs.
-MODULE="$APP/modules/libpelgor_lastrace.so"
-[ -s "$MODULE" ] || fail "lib/pelgor/modules/libpelgor_lastrace.so is missing or empty"
-! ldd "$MODULE" | grep 'not found' >&2 || fail "the Last Race module lacks libraries"
+# The modules of the help window and of the Last Race window, loaded from the
+# application folder, each with every library it needs.
+for module in help lastrace; do
+    MODULE="$APP/modules/libpelgor_$module.so"
+    [ -s "$MODULE" ] || fail "lib/pelgor/modules/libpelgor_$module.so is missing or empty"
+    ! ldd "$MODULE" | grep 'not found' >&2 || fail "the $module module lacks libraries"
+done
 [ -s "$APP/installed-copy" ] || fail "the application folder is not marked as installed"
 [ ! -e "$APP_BUILD/installed-copy" ] || fail "the build's application folder is marked as installed"
 # Every file of the build's application folder, and nothing else but the mark.

@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
-# The help keys and the About window in the real window.
+# The help keys and the About window in the real window. The game maps Qt Help
+# and Qt Sql (through the help window's module) only once help is asked for.
 source "$(dirname "$0")/lib.sh"
+
+# The game's mapped libraries of Qt Help and Qt Sql, and the help's module.
+help_libraries() {
+    { grep -oE '[^/ ]*(libQt6Help|libQt6Sql|libpelgor_help)[^/ ]*$' "/proc/$GAME_PID/maps" || true; } |
+        sort -u
+}
 
 start_display
 start_game
 skip_splash
 
+loaded=$(help_libraries)
+[ -z "$loaded" ] || fail "the game mapped before any help was asked for: $loaded"
 press_in "$WIN" shift+F1
 find_window "Pelgor Help" >/dev/null
+loaded=$(help_libraries)
+for library in libQt6Help libQt6Sql libpelgor_help.so; do
+    grep -q "^$library" <<<"$loaded" || fail "the open help did not map $library: $loaded"
+done
 shot help-finder
 press_in "$WIN" F1
 find_window "Pelgor Help" >/dev/null

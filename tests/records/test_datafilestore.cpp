@@ -263,8 +263,13 @@ TEST(DataFileSharing, LeftoversOfACutShortSaveGo) {
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.path() + '/';
     const QStringList leftovers{"Pelgor.dat.Ab12Cd", "Pelgor.dat.XXXXXX"};
-    const QStringList others{"Pelgor.dat.lock", "Pelgor.dat.1234567", "Pelgor.datAb12Cd",
-                             "Other.dat.Ab12Cd"};
+    // Six characters but not all ASCII letters or digits, five or seven of them,
+    // no dot, another file's name, the name in another case.
+    const QStringList others{"Pelgor.dat.lock",        "Pelgor.dat.1234567",
+                             "Pelgor.dat.Ab12C",       "Pelgor.dat.Ab_2Cd",
+                             "Pelgor.dat.Ab 2Cd",      "Pelgor.dat.\u00c4b12Cd",
+                             "Pelgor.dat.Ab12C\u0663", "Pelgor.datAb12Cd",
+                             "Other.dat.Ab12Cd",       "pelgor.dat.Ab12Cd"};
     for (const QString& name : leftovers + others)
         ASSERT_TRUE(writeAll(folder + name, "x"));
     ASSERT_TRUE(QDir().mkpath(folder + "Pelgor.dat.folder"));
@@ -272,7 +277,9 @@ TEST(DataFileSharing, LeftoversOfACutShortSaveGo) {
     removeStaleSaveCopies(folder);
     QStringList expected = others + QStringList{"Pelgor.dat.folder"};
     expected.sort();
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), expected);
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, expected);
 
     // A save cleans up too.
     ASSERT_TRUE(writeAll(folder + leftovers[0], "x"));
