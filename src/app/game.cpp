@@ -51,13 +51,13 @@ void Game::load() {
 
     // The audio output opens on a thread of its own once the splash is on
     // screen (or the window, without it), so that neither waits for it; the
-    // music is opened then too (not played), so that a first render of the
+    // music is opened just before (not played), so that a first render of the
     // tune for this soundfont starts as early as it can. The music is only
     // needed at GO.
     if (soundOn(program_)) {
         QTimer::singleShot(0, this, [this] {
-            AudioOutput::openInBackground();
             backgroundMusic_->open();
+            AudioOutput::openInBackground();
         });
     }
     // What the main window's first showing needs is done while the splash

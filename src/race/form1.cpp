@@ -10,7 +10,6 @@
 #include "race/pointertap.h"
 
 #include <QCloseEvent>
-#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
@@ -324,10 +323,6 @@ std::vector<std::function<void()>> Form1::preparationSteps() {
         unlessShown([](Form1* form) { form->ensurePolished(); }),
         unlessShown([](Form1* form) { form->winId(); }),
         unlessShown([](Form1* form) { form->pointerTap_->attach(); }),
-        unlessShown([](Form1* form) {
-            QImage scratch(form->size(), QImage::Format_ARGB32_Premultiplied);
-            form->render(&scratch);
-        }),
     };
 }
 

@@ -44,10 +44,9 @@ class Form1 final : public QMainWindow, private RaceView {
     void startupPlacement();
     // Work the first showing of the window would otherwise do at once, done
     // beforehand while the splash shows, one step at a time: the window's
-    // style, then the window on the display (not shown), the pointer tap's
-    // connection, and a drawing of the window off screen, so that fonts and
-    // pictures are loaded and cached before its first real paint. Steps left
-    // when the window shows are done by the showing or skipped.
+    // style, then the window on the display (not shown), then the pointer
+    // tap's connection. Steps left when the window shows are done by the
+    // showing and skipped here.
     std::vector<std::function<void()>> preparationSteps();
 
     // Shows the program's options as read at start-up: direction, character and
