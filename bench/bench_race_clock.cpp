@@ -104,7 +104,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the race did not start\n");
         return 1;
     }
-    QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
+    // exit(), not quit(): quit() first asks the windows to close, and the main
+    // window answers a close by asking the player whether to leave.
+    QTimer::singleShot(int(seconds * 1000), &app, [] { QCoreApplication::exit(0); });
     app.exec();
     report(window ? "Timer1 in the main window" : "Timer1 in the engine", stamps, seconds);
     if (race->ElapsedTime() < seconds - 1) {
