@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 #include <utility>
@@ -134,6 +135,27 @@ bool musicCanBeRendered() {
     return !musicSoundFont().isEmpty() && QFileInfo(musicRenderer()).isExecutable();
 }
 
+void removeOtherRenders(const QString& folder, const QString& keep) {
+    static constexpr qsizetype KeyLength = 32;
+    const auto isRender = [](const QString& name) {
+        const QString prefix = QStringLiteral("music-");
+        const QString suffix = QStringLiteral(".ogg");
+        if (name.size() != prefix.size() + KeyLength + suffix.size() || !name.startsWith(prefix) ||
+            !name.endsWith(suffix))
+            return false;
+        const QStringView key = QStringView(name).mid(prefix.size(), KeyLength);
+        return std::all_of(key.begin(), key.end(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+        });
+    };
+    const QDir dir(folder);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden)) {
+        const QString name = entry.fileName();
+        if (name != keep && isRender(name) && entry.isFile() && !entry.isSymLink())
+            QFile::remove(entry.filePath());
+    }
+}
+
 void renderMusic(const QByteArray& midi, const QString& soundFont, const QString& file,
                  QObject* context, std::function<void(bool rendered)> done) {
     auto& running = renders();
@@ -148,6 +170,8 @@ void renderMusic(const QByteArray& midi, const QString& soundFont, const QString
     const QString folder = QFileInfo(file).absolutePath();
     std::thread([program, font, output, midi, folder, file] {
         const bool ok = QDir().mkpath(folder) && runRenderer(program, font, output, midi);
+        if (ok)
+            removeOtherRenders(folder, QFileInfo(file).fileName());
         // The players' thread hears of it from its event loop.
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(

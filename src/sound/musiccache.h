@@ -38,10 +38,17 @@ QString musicRenderer();
 // Whether music can be rendered here: a soundfont and the renderer are there.
 bool musicCanBeRendered();
 
+// Removes from `folder` every render (a file named like musicCacheName's)
+// other than `keep`: after a new render, those of another soundfont or an
+// older tune would otherwise stay for good. Temporary files of a render still
+// running and anything else in the folder are left alone.
+void removeOtherRenders(const QString& folder, const QString& keep);
+
 // Renders `midi` with `soundFont` into `file` (whose folder is made when
 // missing) unless a render of that file runs already, and calls `done` with
 // whether the file is now there, from this thread's event loop once the
-// renderer has ended, unless `context` is gone by then. Returns at once.
+// renderer has ended, unless `context` is gone by then. A successful render
+// removes the folder's other renders. Returns at once.
 void renderMusic(const QByteArray& midi, const QString& soundFont, const QString& file,
                  QObject* context, std::function<void(bool rendered)> done);
 

@@ -846,6 +846,35 @@ TEST(MusicCacheTest, NameChangesWithTheTuneAndTheSoundFontsFile) {
     EXPECT_TRUE(musicCacheName(tune, dir.path()).isEmpty()) << "a folder is no soundfont";
 }
 
+// A new render takes the place of the renders before it; what is not a
+// render (a render's temporary file, a name of another shape, a link) stays.
+TEST(MusicCacheTest, OtherRendersGoAndEverythingElseStays) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString kept = QStringLiteral("music-0123456789abcdef0123456789abcdef.ogg");
+    const QStringList gone = {QStringLiteral("music-fedcba9876543210fedcba9876543210.ogg"),
+                              QStringLiteral("music-00000000000000000000000000000000.ogg")};
+    const QStringList staying = {
+        QStringLiteral("music-fedcba9876543210fedcba9876543210.ogg.Ab12Cd"), // still rendering
+        QStringLiteral("music-FEDCBA9876543210FEDCBA9876543210.ogg"),        // not our hex
+        QStringLiteral("music-0123.ogg"),
+        QStringLiteral("notes.txt"),
+    };
+    for (const QString& name : QStringList{kept} + gone + staying)
+        ASSERT_TRUE(writeFile(dir.filePath(name), QByteArray("OggS")));
+    const QString linkName = QStringLiteral("music-11111111111111111111111111111111.ogg");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("notes.txt")), dir.filePath(linkName)));
+
+    removeOtherRenders(dir.path(), kept);
+
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(kept)));
+    for (const QString& name : gone)
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    for (const QString& name : staying)
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath(linkName)).isSymLink());
+}
+
 TEST(MusicCacheTest, FolderIsPelgorInTheUsersCache) {
     const QByteArray saved = qgetenv("XDG_CACHE_HOME");
     const struct {
@@ -912,6 +941,10 @@ TEST_P(DamagedCacheTest, OpenRendersTheTuneAndThePlayWaitsForIt) {
     // A whole render first, for the states that spoil one.
     ASSERT_TRUE(renderInCache(path(QStringLiteral("tune.mid"))));
     ASSERT_TRUE(GetParam().make(rendered));
+    // A render of another soundfont beside it, which a new render replaces.
+    const QString stale = QFileInfo(rendered).dir().filePath(
+        QStringLiteral("music-00000000000000000000000000000000.ogg"));
+    ASSERT_TRUE(writeFile(stale, QByteArray("OggS")));
 
     auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
     ReportLog log(*music);
@@ -925,8 +958,10 @@ TEST_P(DamagedCacheTest, OpenRendersTheTuneAndThePlayWaitsForIt) {
         runFor(MidiMs + 300);
     }
     EXPECT_EQ(log.codes, GetParam().plays ? QList<int>{1} : QList<int>{});
+    EXPECT_EQ(QFileInfo::exists(stale), !GetParam().plays) << "only a new render replaces the old";
     command(*music, "Stop");
     QDir(rendered).removeRecursively();
+    QFile::remove(stale);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, DamagedCacheTest, ::testing::ValuesIn(cacheStates),
