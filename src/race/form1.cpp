@@ -71,7 +71,8 @@ Form1::Form1(Program& program, MMControl& effects, BackgroundMusic& music, QWidg
                               Qt::MSWindowsFixedSizeDialogHint),
       program_(program), effects_(effects), music_(music) {
     setWindowTitle(QStringLiteral("Pelgor with Lumo!"));
-    setWindowIcon(iconAtEverySize(pictures::icon()));
+    // The icon, scaled to every size, is made before the window first shows
+    // (preparationSteps, or the showing itself).
 
     installFieldAccessibility();
     field_ = new PlayField(this);
@@ -320,13 +321,22 @@ std::vector<std::function<void()>> Form1::preparationSteps() {
         };
     };
     return {
+        unlessShown([](Form1* form) { form->setIcon(); }),
         unlessShown([](Form1* form) { form->ensurePolished(); }),
         unlessShown([](Form1* form) { form->winId(); }),
         unlessShown([](Form1* form) { form->pointerTap_->attach(); }),
     };
 }
 
+void Form1::setIcon() {
+    if (iconSet_)
+        return;
+    iconSet_ = true;
+    setWindowIcon(iconAtEverySize(pictures::icon()));
+}
+
 void Form1::showEvent(QShowEvent* event) {
+    setIcon();
     QMainWindow::showEvent(event);
     fitHeight(); // the frame is known now
     pointerTap_->attach();

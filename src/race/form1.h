@@ -44,9 +44,9 @@ class Form1 final : public QMainWindow, private RaceView {
     void startupPlacement();
     // Work the first showing of the window would otherwise do at once, done
     // beforehand while the splash shows, one step at a time: the window's
-    // style, then the window on the display (not shown), then the pointer
-    // tap's connection. Steps left when the window shows are done by the
-    // showing and skipped here.
+    // icon, its style, then the window on the display (not shown), then the
+    // pointer tap's connection. Steps left when the window shows are done by
+    // the showing and skipped here.
     std::vector<std::function<void()>> preparationSteps();
 
     // Shows the program's options as read at start-up: direction, character and
@@ -110,6 +110,8 @@ class Form1 final : public QMainWindow, private RaceView {
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
   private:
+    // Gives the window its icon at every size, once.
+    void setIcon();
     // RaceView
     void setCaption(const QString& caption) override;
     void setDistanceText(const QString& text) override;
@@ -143,6 +145,7 @@ class Form1 final : public QMainWindow, private RaceView {
     std::vector<float> ghostRun_;
     int clientHeight_ = 0; // pixels
     int fittedFrame_ = -1; // the frame height the last fitting used
+    bool iconSet_ = false;
 };
 
 } // namespace pelgor

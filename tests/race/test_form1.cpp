@@ -53,8 +53,19 @@ class Form1Test : public testing::Test, protected fakes::MainWindow {
     }
 };
 
-TEST_F(Form1Test, WindowIconAtEverySize) {
+// The icon is made before the window first shows, by the steps the start-up
+// runs while the splash shows or else by the showing.
+TEST_F(Form1Test, WindowIconAtEverySizeOnceShown) {
+    form.show();
     fakes::expectIconAtEverySize(form.windowIcon());
+}
+
+TEST_F(Form1Test, PreparationStepsGiveTheIconBeforeTheWindowShows) {
+    for (const auto& step : form.preparationSteps())
+        step();
+    EXPECT_FALSE(form.isVisible());
+    fakes::expectIconAtEverySize(form.windowIcon());
+    EXPECT_TRUE(form.testAttribute(Qt::WA_WState_Created)) << "the window is on the display";
 }
 
 TEST_F(Form1Test, StartUpPlacesTheQuadrantsExactlyAdjacentAndTheRunnerOnTheField) {
