@@ -1,8 +1,16 @@
 #include "windows/messageboxes.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QStyle>
 
 namespace pelgor {
+
+void MessageBoxes::prepare() const {
+    const QStyle* style = parent_ ? parent_->style() : QApplication::style();
+    const int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    style->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size);
+}
 
 Dialogs::Answer MessageBoxes::message(const QString& text, Buttons buttons, Icon icon,
                                       const QString& title) {

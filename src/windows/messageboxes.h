@@ -12,6 +12,9 @@ class MessageBoxes final : public Dialogs {
     explicit MessageBoxes(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
     Answer message(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
+    // Loads the style's icon of the race's result box, so that the first box
+    // does not wait for it when the race ends.
+    void prepare() const;
 
   private:
     QWidget* parent_;
