@@ -63,7 +63,8 @@ void Game::load() {
     // What the main window's first showing needs is done while the splash
     // shows, each step in an event loop pass of its own.
     std::vector<std::function<void()>> steps = form_->preparationSteps();
-    steps.push_back([this] { ownDialogs_.prepare(); });
+    if (&dialogs_ == &ownDialogs_)
+        steps.push_back([this] { ownDialogs_.prepare(); });
     runEachInItsOwnPass(std::move(steps));
 
     // The splash window; start-up waits until it has closed.

@@ -177,14 +177,14 @@ std::uint32_t device() {
 }
 
 Sound* loadWav(const QByteArray& bytes) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wave{};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (sdl::SDL_LoadWAV_RW(sdl::SDL_RWFromConstMem(bytes.constData(), int(bytes.size())), 1, &spec,
+    if (sdl::SDL_LoadWAV_RW(sdl::SDL_RWFromConstMem(bytes.constData(), int(bytes.size())), 1, &wave,
                             &data, &length) == nullptr)
         return nullptr;
     SDL_AudioCVT cvt{};
-    const int conversion = sdl::SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq,
+    const int conversion = sdl::SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq,
                                                   AUDIO_S16SYS, 2, Frequency);
     if (conversion < 0) {
         sdl::SDL_free(data);
