@@ -113,12 +113,18 @@ echo
 # The splash is clicked by xdotool as soon as it is mapped; the click takes the
 # tool some milliseconds, so besides exec -> main window the figures give the
 # program's own share: exec -> splash mapped plus splash unmapped -> main mapped.
+# The main window is made while the splash shows; a splash closed at once
+# leaves that to be done before the window shows: the longest stall of the
+# window's thread in these runs (PELGOR_STALL_LOG, see the soundfont races)
+# shows how it is spread.
 echo "== Start-up: exec to window mapped (Xvfb, median of $runs runs after one warm-up)"
 unmapped_of() { sed -n "s/^unmapped \\([0-9.]*\\) $1\$/\\1/p" | head -1; }
 base_times=() splash_times=() main_times=() own_times=() silent_own_times=()
+startup_stalls=()
 startup_run() { # prints "splash main own" for one run of the game
     local out s u m
-    out=$(cd "$WORK" && "$PROBE" --click Tamsel --timeout 30 "Pelgor with Lumo!" -- "$APP/pelgor")
+    out=$(cd "$WORK" && PELGOR_STALL_LOG="$WORK/startup-stall.txt" \
+        "$PROBE" --click Tamsel --timeout 30 "Pelgor with Lumo!" -- "$APP/pelgor")
     s=$(echo "$out" | field_of Tamsel)
     u=$(echo "$out" | unmapped_of Tamsel)
     m=$(echo "$out" | field_of "Pelgor with Lumo!")
@@ -127,7 +133,10 @@ startup_run() { # prints "splash main own" for one run of the game
 for run in $(seq 0 "$runs"); do
     rm -f "$APP/Pelgor.dat"
     b=$("$PROBE" --timeout 30 Baseline -- "$BASELINE" | field_of Baseline)
+    rm -f "$WORK/startup-stall.txt"
     read -r s m o <<<"$(startup_run)"
+    [ "$run" -gt 0 ] && startup_stalls+=("$(awk '$2 > s { s = $2 } END { printf "%.0f", s }' \
+        "$WORK/startup-stall.txt" 2>/dev/null || echo 0)")
     silent_data_file
     read -r _ _ q <<<"$(startup_run)"
     rm -f "$APP/Pelgor.dat"
@@ -147,6 +156,8 @@ row "splash mapped" "${splash_times[@]}"
 row "main window (splash clicked when mapped)" "${main_times[@]}"
 row "own start-up: splash + close -> main window" "${own_times[@]}"
 row "own start-up, sound off in Pelgor.dat" "${silent_own_times[@]}"
+printf '  %-44s %7s ms (0: none over 20 ms)    runs: %s\n' "longest stall, splash clicked when mapped" \
+    "$(printf '%s\n' "${startup_stalls[@]}" | sort -n | tail -1)" "${startup_stalls[*]}"
 echo "  goal: within 1.3x baseline"
 echo
 
@@ -208,8 +219,9 @@ echo
 
 # --- The music with each soundfont.
 # For each soundfont, twice: with an empty cache (the tune is rendered while
-# the game starts) and with the render kept from the first run. The race starts
-# the moment the main window appears. "music ready" is the time from the main
+# the game starts) and with the render kept from the first run. The splash is
+# clicked 0.3 s after it is mapped, as a quick player would, and the race
+# starts the moment the main window appears. "music ready" is the time from the main
 # window being mapped to the rendered file being complete in the cache (0 when
 # it was there already); GO comes about 2.3 s after the click (the READY and
 # SET cues). The longest stall is the longest time the window's thread went
@@ -224,7 +236,8 @@ soundfont_race() { # label, soundfont, cache folder
     export PELGOR_SOUNDFONT="$font" XDG_CACHE_HOME="$cache" PELGOR_STALL_LOG="$WORK/stall.txt"
     rm -f "$WORK/stall.txt"
     local out
-    out=$(cd "$WORK" && "$PROBE" --keep --click Tamsel --timeout 30 "Pelgor with Lumo!" -- "$APP/pelgor")
+    out=$(cd "$WORK" && "$PROBE" --keep --click Tamsel --click-after 0.3 --timeout 30 \
+        "Pelgor with Lumo!" -- "$APP/pelgor")
     t0=$(now_ms)
     GAME_PID=$(echo "$out" | sed -n 's/^pid //p')
     WIN=$(timeout 10 xdotool search --sync --onlyvisible --name '^Pelgor with Lumo!$' | sed -n 1p)

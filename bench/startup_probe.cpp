@@ -1,7 +1,7 @@
 // Measures how long a program takes to put its windows on the X display.
 //
-//   startup_probe [--click TITLE] [--timeout SECONDS] [--log FILE] [--keep]
-//                 UNTIL_TITLE -- PROGRAM [ARGS...]
+//   startup_probe [--click TITLE [--click-after SECONDS]] [--timeout SECONDS]
+//                 [--log FILE] [--keep] UNTIL_TITLE -- PROGRAM [ARGS...]
 //
 // Watches the root window for top-level windows being mapped, starts PROGRAM,
 // and prints, for every titled window that appears, the milliseconds from the
@@ -12,11 +12,11 @@
 //
 // A titled window's unmapping is reported the same way ("unmapped 234.5 Tamsel").
 // A window titled like --click is clicked (with xdotool, at 5,5) as soon as it
-// is mapped. The program's output goes to --log FILE, or nowhere. The probe
-// stops once UNTIL_TITLE is mapped and then ends the program, unless --keep is
-// given, in which case it prints "pid N" and leaves it running. Exit status 1 on a timeout or when
-// the program dies first. Prints figures only; the X event comes straight from the server, so the
-// probe adds no polling delay.
+// is mapped, or --click-after seconds later, as a player would. The program's output goes to --log
+// FILE, or nowhere. The probe stops once UNTIL_TITLE is mapped and then ends the program, unless
+// --keep is given, in which case it prints "pid N" and leaves it running. Exit status 1 on a
+// timeout or when the program dies first. Prints figures only; the X event comes straight from the
+// server, so the probe adds no polling delay.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -88,9 +88,9 @@ pid_t spawn(char** argv, const char* log = "/dev/null") {
 }
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: startup_probe [--click TITLE] [--timeout SECONDS] [--log FILE] [--keep] "
-                 "UNTIL_TITLE -- PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "usage: startup_probe [--click TITLE [--click-after SECONDS]] [--timeout "
+                         "SECONDS] [--log FILE] [--keep] "
+                         "UNTIL_TITLE -- PROGRAM [ARGS...]\n");
     std::exit(2);
 }
 
@@ -98,6 +98,7 @@ void usage() {
 
 int main(int argc, char** argv) {
     std::string click;
+    std::string clickAfter = "0";
     std::string until;
     std::string log = "/dev/null";
     double timeoutMs = 30000;
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (!std::strcmp(argv[i], "--click") && i + 1 < argc)
             click = argv[++i];
+        else if (!std::strcmp(argv[i], "--click-after") && i + 1 < argc)
+            clickAfter = argv[++i];
         else if (!std::strcmp(argv[i], "--timeout") && i + 1 < argc)
             timeoutMs = std::atof(argv[++i]) * 1000;
         else if (!std::strcmp(argv[i], "--log") && i + 1 < argc)
@@ -165,6 +168,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             if (!click.empty() && title == click) {
                 char* clicker[] = {const_cast<char*>("xdotool"),
+                                   const_cast<char*>("sleep"),
+                                   clickAfter.data(),
                                    const_cast<char*>("mousemove"),
                                    const_cast<char*>("5"),
                                    const_cast<char*>("5"),

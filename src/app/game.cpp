@@ -1,6 +1,7 @@
 #include "app/game.h"
 
 #include "app/exitsignals.h"
+#include "pictures/fonts.h"
 #include "race/form1.h"
 #include "sound/audiooutput.h"
 #include "sound/cueplayer.h"
@@ -12,9 +13,12 @@
 #include "windows/tamsel.h"
 
 #include <QClipboard>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
+
+#include <utility>
 
 namespace pelgor {
 
@@ -27,63 +31,130 @@ Game::Game(Program& program, Setup setup)
 Game::~Game() = default;
 
 void Game::load() {
-    // Initial values: the window with its race, the options at their defaults.
+    // Initial values: the options at their defaults, the empty table, then the
+    // data file and the race's own record as read. The main window shows them
+    // once it has been made.
     program_.options = Options{};
     backgroundMusic_ = std::make_unique<BackgroundMusic>(program_, music_, dialogs_);
+    records_ = std::make_unique<Records>(program_, dialogs_, effects_);
+    raceRecord_ = std::make_unique<RaceRecord>(dialogs_);
+    // The data file is named from AppDir, which the caller has set.
+    if (!setup_.userDataFolder.isEmpty())
+        records_->setUserDataFolder(setup_.userDataFolder);
+    records_->makeEmptyTable();
+    const bool applySize = readDataFile();
+    raceRecord_->load(runsFilePath());
+
+    // Once the splash is on screen the list of the system's fonts is read on a
+    // thread of its own, and the audio output opens on another, with the
+    // music opened just before (not played) so that a first render of the
+    // tune for this soundfont starts as early as it can: the music is only
+    // needed at GO, so the output never holds up a window. Once the fonts are
+    // known, one step per event loop pass, the main window is made and
+    // placed, shows what was read and prepares its first showing. A splash
+    // closed early leaves the window shown when its last step is done;
+    // without a splash, they are all done at once.
+    soundToOpen_ = soundOn(program_);
+    addSteps({[this, applySize] { makeForm(applySize); }});
+    if (setup_.splash) {
+        // The splash window; start-up waits until it has closed.
+        SdlMMControl splashPlayer;
+        Tamsel::run(program_, splashPlayer, [this] { startBackgroundWork(); });
+        startBackgroundWork(); // the splash closed before it was painted
+        waitForSteps();
+    } else {
+        runRemainingSteps();
+        QTimer::singleShot(0, this, &Game::openSound);
+    }
+
+    form_->show();
+    scheduleNextStep();
+}
+
+void Game::startBackgroundWork() {
+    if (fontList_.valid())
+        return;
+    fontList_ = loadFontListInBackground(this, [this] { scheduleNextStep(); });
+    openSound();
+}
+
+// The main window with its help, connected to the rest of the program; its
+// placement and the options, table items and record read are steps that
+// follow, then what its first showing needs. The result box's icon waits, if
+// need be, until the window has shown.
+void Game::makeForm(bool applySize) {
     form_ = std::make_unique<Form1>(program_, effects_, *backgroundMusic_);
     ownDialogs_.setParent(form_.get());
     // The help window is made at the first request for help, but the search
     // folders of copies that were killed with their help open go now.
     removeStaleHelpFolders();
     help_ = std::make_unique<Help>(form_.get(), program_.AppDir);
-    records_ = std::make_unique<Records>(program_, dialogs_, effects_);
-    raceRecord_ = std::make_unique<RaceRecord>(dialogs_);
-    // The data file is named from AppDir, which the caller has set.
-    if (!setup_.userDataFolder.isEmpty())
-        records_->setUserDataFolder(setup_.userDataFolder);
     connectParts();
 
-    form_->startupPlacement();
-    records_->makeEmptyTable();
-    readDataFile();
-    form_->showHighScoreItems(records_->table().entry(1).time != EmptyTime);
-    readRaceRecord();
-
-    // The audio output opens on a thread of its own once the splash is on
-    // screen (or the window, without it), so that neither waits for it; the
-    // music is opened just before (not played), so that a first render of the
-    // tune for this soundfont starts as early as it can. The music is only
-    // needed at GO.
-    if (soundOn(program_)) {
-        QTimer::singleShot(0, this, [this] {
-            backgroundMusic_->open();
-            AudioOutput::openInBackground();
-        });
-    }
-    // What the main window's first showing needs is done while the splash
-    // shows, each step in an event loop pass of its own.
-    std::vector<std::function<void()>> steps = form_->preparationSteps();
+    std::vector<std::function<void()>> steps{
+        [this] { form_->startupPlacement(); },
+        [this, applySize] {
+            form_->showOptions(applySize);
+            form_->showHighScoreItems(records_->table().entry(1).time != EmptyTime);
+            form_->setGhostChecked(raceRecord_->ghost());
+            showRecordRuns();
+        },
+    };
+    for (std::function<void()>& step : form_->preparationSteps())
+        steps.push_back(std::move(step));
+    addSteps(std::move(steps));
     if (&dialogs_ == &ownDialogs_)
-        steps.push_back([this] { ownDialogs_.prepare(); });
-    runEachInItsOwnPass(std::move(steps));
-
-    // The splash window; start-up waits until it has closed.
-    if (setup_.splash) {
-        SdlMMControl splashPlayer;
-        Tamsel::run(program_, splashPlayer);
-    }
-
-    form_->show();
+        laterSteps_.push_back([this] { ownDialogs_.prepare(); });
 }
 
-void Game::runEachInItsOwnPass(std::vector<std::function<void()>> steps) {
-    if (steps.empty())
+void Game::openSound() {
+    if (!std::exchange(soundToOpen_, false))
         return;
-    QTimer::singleShot(0, this, [this, steps = std::move(steps)]() mutable {
-        steps.front()();
-        steps.erase(steps.begin());
-        runEachInItsOwnPass(std::move(steps));
+    backgroundMusic_->open();
+    AudioOutput::openInBackground();
+}
+
+void Game::addSteps(std::vector<std::function<void()>> steps) {
+    for (std::function<void()>& step : steps)
+        steps_.push_back(std::move(step));
+}
+
+void Game::scheduleNextStep() {
+    if (stepScheduled_ || (steps_.empty() && laterSteps_.empty()))
+        return;
+    stepScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        stepScheduled_ = false;
+        if (!steps_.empty()) {
+            runFirstStep(steps_);
+            if (steps_.empty() && stepsDone_)
+                stepsDone_->quit();
+        } else if (!laterSteps_.empty()) {
+            runFirstStep(laterSteps_);
+        }
+        scheduleNextStep();
     });
+}
+
+void Game::runFirstStep(std::deque<std::function<void()>>& steps) {
+    std::function<void()> step = std::move(steps.front());
+    steps.pop_front();
+    step();
+}
+
+void Game::runRemainingSteps() {
+    while (!steps_.empty())
+        runFirstStep(steps_);
+}
+
+void Game::waitForSteps() {
+    if (steps_.empty())
+        return;
+    QEventLoop loop;
+    stepsDone_ = &loop;
+    scheduleNextStep();
+    loop.exec();
+    stepsDone_ = nullptr;
 }
 
 // Who answers what: the players' reports, the race's finish, the table's
@@ -128,24 +199,16 @@ void Game::connectParts() {
 
 // The options and the table from the data file. The options read are shown
 // whole; a file that failed part-way keeps what it gave but does not re-apply
-// the size.
-void Game::readDataFile() {
+// the size (the result: whether the window is to apply the size read).
+bool Game::readDataFile() {
     const std::optional<DataFileRead> read = records_->loadDataFile();
     if (!read)
-        return;
+        return true;
     DataFileValues values{program_.options, records_->table()};
     read->applyTo(values);
     program_.options = values.options;
     records_->table() = values.table;
-    form_->showOptions(read->outcome != DataFileRead::Outcome::Failed);
-}
-
-// The race's own record, beside the data file: the ghost switch, the best run
-// for the ghost and whether there is a last race to show.
-void Game::readRaceRecord() {
-    raceRecord_->load(runsFilePath());
-    form_->setGhostChecked(raceRecord_->ghost());
-    showRecordRuns();
+    return read->outcome != DataFileRead::Outcome::Failed;
 }
 
 void Game::recordFinish(float time, const std::vector<float>& metreTimes) {

@@ -9,9 +9,13 @@
 
 #include <QObject>
 
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
+
+class QEventLoop;
 
 namespace pelgor {
 
@@ -45,9 +49,10 @@ class Game final : public QObject {
     Game(Program& program, Setup setup);
     ~Game() override;
 
-    // The main window's load: initial values, the data file's path, the
-    // start-up placement, the empty table, the data file read and shown, the
-    // splash, the window shown and the music opened.
+    // The start-up: initial values, the empty table, the data file and the
+    // race's record read, then the splash, while which the music and the audio
+    // output open and the main window is made, placed and shows what was
+    // read; then the window shown.
     void load();
 
     // Leaving the program, the only way out: close the players, let go of help,
@@ -63,17 +68,30 @@ class Game final : public QObject {
     void ended(bool handOver);
 
   private:
-    void readDataFile();
-    void readRaceRecord();
+    bool readDataFile();
+    void makeForm(bool applySize);
     void recordFinish(float time, const std::vector<float>& metreTimes);
     void showRecordRuns();
     void showLastRace();
     QString runsFilePath() const;
     void connectParts();
     QString helpFile() const;
-    // Runs the steps one after the other, each from an event loop pass of its
-    // own, so that none holds up the window's thread for long.
-    void runEachInItsOwnPass(std::vector<std::function<void()>> steps);
+    // The music and the audio output, opened once if the sound is on.
+    void openSound();
+    // The font list's read and the sound's opening, once the splash is on
+    // screen (or has closed); the font list, once read, starts the steps.
+    void startBackgroundWork();
+    // The start-up's steps, run one after the other, each from an event loop
+    // pass of its own (once the first is scheduled), so that none holds up the
+    // window's thread for long. `steps_` make the main window and must all be
+    // done before it shows; the later ones follow them, or the showing.
+    void addSteps(std::vector<std::function<void()>> steps);
+    void scheduleNextStep();
+    static void runFirstStep(std::deque<std::function<void()>>& steps);
+    // All the window's steps at once.
+    void runRemainingSteps();
+    // Runs the event loop until the window's steps are done.
+    void waitForSteps();
 
     Program& program_;
     Setup setup_;
@@ -88,6 +106,12 @@ class Game final : public QObject {
     std::unique_ptr<RaceRecord> raceRecord_;
     std::unique_ptr<BackgroundMusic> backgroundMusic_;
     std::unique_ptr<Help> help_; // its window, once made, is owned by the main window
+    std::deque<std::function<void()>> steps_;
+    std::deque<std::function<void()>> laterSteps_;
+    bool stepScheduled_ = false;
+    QEventLoop* stepsDone_ = nullptr; // quit when the window's steps are done
+    bool soundToOpen_ = false;
+    std::future<void> fontList_; // read on a thread of its own; waited for at the end
 };
 
 } // namespace pelgor

@@ -1,6 +1,8 @@
 #include "pictures/fonts.h"
 
 #include <QFont>
+#include <QFontDatabase>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,15 @@ void substituteFonts() {
         return true;
     }();
     Q_UNUSED(done);
+}
+
+std::future<void> loadFontListInBackground(QObject* context, std::function<void()> then) {
+    return std::async(std::launch::async, [context, then = std::move(then)]() mutable {
+        // Any question to the font database reads the whole list first, under
+        // the database's own lock.
+        QFontDatabase::families();
+        QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
+    });
 }
 
 } // namespace pelgor

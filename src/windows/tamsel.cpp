@@ -6,15 +6,22 @@
 #include "sound/mmcontrol.h"
 #include "sound/soundfiles.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace pelgor {
 
@@ -92,6 +99,7 @@ void Tamsel::exec() {
     if (const QScreen* where = screen())
         setGeometry(where->geometry());
     showFullScreen();
+    prefaultBackingStore();
     if (closed_)
         return;
     QEventLoop loop;
@@ -99,8 +107,29 @@ void Tamsel::exec() {
     loop.exec(QEventLoop::DialogExec);
 }
 
-void Tamsel::run(const Program& program, MMControl& player) {
+// The first paint fills the whole screen's backing store. Left to the paint,
+// each of its pages is faulted in on its own as the fill reaches it (768 of
+// them on a 1024 x 768 screen), which on a virtual machine holds the window's
+// thread up for longer than a clock tick; asked for all at once, the kernel
+// maps them in a fraction of that time. Where it cannot, the paint does it.
+void Tamsel::prefaultBackingStore() {
+    QBackingStore* store = backingStore();
+    if (!store)
+        return;
+    store->resize(size());
+    const auto* image = dynamic_cast<const QImage*>(store->paintDevice());
+    if (!image || image->isNull())
+        return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(image->constBits());
+    const std::uintptr_t start = first & ~(page - 1);
+    const std::uintptr_t end = first + static_cast<std::uintptr_t>(image->sizeInBytes());
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+}
+
+void Tamsel::run(const Program& program, MMControl& player, std::function<void()> onScreen) {
     Tamsel window(program, player);
+    window.onScreen_ = std::move(onScreen);
     window.exec();
 }
 
@@ -158,6 +187,12 @@ void Tamsel::closeEvent(QCloseEvent* event) {
         emit closed();
     }
     event->accept();
+}
+
+void Tamsel::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (onScreen_)
+        QTimer::singleShot(0, this, std::exchange(onScreen_, {}));
 }
 
 // A click is a left-button press and release over the same control.

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace pelgor {
@@ -55,8 +57,10 @@ class Tamsel final : public QWidget {
 
     // Shows the splash over the whole screen and waits, modally, until it has closed.
     void exec();
-    // Start-up: one splash, shown and waited for.
-    static void run(const Program& program, MMControl& player);
+    // Start-up: one splash, shown and waited for. `onScreen` is called from the
+    // event loop once the splash has first been painted, unless it has closed
+    // by then.
+    static void run(const Program& program, MMControl& player, std::function<void()> onScreen = {});
 
     // The logo and the three timers that run the splash.
     QLabel& Logo() { return *logo_; }
@@ -83,12 +87,15 @@ class Tamsel final : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void load();
+    // Maps in the backing store's memory before the first paint fills it.
+    void prefaultBackingStore();
     void setBackColour(unsigned bgr);
     void placeLogo(int zoomDiv);
 
@@ -100,6 +107,7 @@ class Tamsel final : public QWidget {
     int zoomDiv_ = 0;
     bool pressed_ = false;
     bool closed_ = false;
+    std::function<void()> onScreen_; // called once, after the first paint
 };
 
 } // namespace pelgor

@@ -5,10 +5,14 @@
 
 #include "fakes/loggingfakes.h"
 #include "race/form1.h"
+#include "windows/tamsel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,10 +32,10 @@ class GameTest : public testing::Test {
     }
 
     // A new game on the same folders, as at a new start of the program.
-    void makeGame() {
+    void makeGame(bool splash = false) {
         game.reset();
         Game::Setup setup;
-        setup.splash = false;
+        setup.splash = splash;
         setup.effects = &effects;
         setup.music = &music;
         setup.dialogs = &dialogs;
@@ -217,6 +221,59 @@ TEST_F(GameTest, AFailedSaveIsShownAndTheProgramStillEnds) {
     EXPECT_EQ(log[0], "box Pelgor");
     EXPECT_EQ(log[1], "box Pelgor");
     EXPECT_TRUE(log[2].startsWith("endProgram"));
+}
+
+template <typename Window> Window* shownWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+template <typename Window> bool windowExists() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<Window*>(widget))
+            return true;
+    return false;
+}
+
+// The main window is made while the splash shows. A splash closed at once, even
+// before its first paint, still leads to the main window as the file has it;
+// one left to run its course has the main window made by the time it closes.
+TEST_F(GameTest, TheMainWindowIsMadeWhileTheSplashShows) {
+    for (const bool clickedAtOnce : {true, false}) {
+        SCOPED_TRACE(clickedAtOnce ? "clicked at once" : "left to close by itself");
+        // Sound off, the third character, the designed size.
+        writeDataFile(corpus("lf-line-ends.dat"));
+        makeGame(true);
+        std::optional<bool> madeWhenClosed;
+        QTimer::singleShot(0, [&] {
+            Tamsel* splash = shownWindow<Tamsel>();
+            if (!splash)
+                return;
+            QObject::connect(splash, &Tamsel::closed,
+                             [&] { madeWhenClosed = windowExists<Form1>(); });
+            if (clickedAtOnce) {
+                const QPointF at(1, 1);
+                QMouseEvent press(QEvent::MouseButtonPress, at, splash->mapToGlobal(at),
+                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QMouseEvent release(QEvent::MouseButtonRelease, at, splash->mapToGlobal(at),
+                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(splash, &press);
+                QApplication::sendEvent(splash, &release);
+            }
+        });
+        game->load();
+
+        ASSERT_TRUE(madeWhenClosed.has_value());
+        EXPECT_EQ(*madeWhenClosed, !clickedAtOnce);
+        Form1& form = game->form();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.M_C[2]->isChecked());
+        EXPECT_FALSE(form.M_Audio->isChecked());
+        EXPECT_FLOAT_EQ(form.pad().quadrant(2).width, 750);
+        EXPECT_FALSE(windowExists<Tamsel>());
+    }
 }
 
 } // namespace

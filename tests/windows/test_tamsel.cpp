@@ -433,4 +433,47 @@ TEST(TamselRun, StartUpWaitsForTheClick) {
     EXPECT_EQ(player.log, QStringList{"Close"});
 }
 
+// Counts the paint events that reach splash windows.
+class SplashPaints : public QObject {
+  public:
+    SplashPaints() { qApp->installEventFilter(this); }
+    ~SplashPaints() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && qobject_cast<Tamsel*>(watched))
+            ++count;
+        return false;
+    }
+};
+
+// What start-up does while the splash shows begins once the splash has been
+// painted, and only once, however often it is painted again.
+TEST(TamselRun, OnScreenComesOnceAfterTheFirstPaint) {
+    Program program;
+    program.AppDir = "/game/";
+    program.options.AudioOn = false;
+    FakePlayer player;
+    SplashPaints paints;
+
+    int calls = 0;
+    int paintsBefore = -1;
+    Tamsel::run(program, player, [&] {
+        ++calls;
+        paintsBefore = paints.count;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* splash = qobject_cast<Tamsel*>(widget); splash && !splash->isClosed()) {
+                // Painted again, then closed: no second call.
+                splash->repaint();
+                QTimer::singleShot(50, splash, [splash] { click(*splash, QPoint(1, 1)); });
+            }
+        }
+    });
+
+    EXPECT_EQ(calls, 1);
+    EXPECT_GE(paintsBefore, 1);
+    EXPECT_GT(paints.count, paintsBefore);
+}
+
 } // namespace
