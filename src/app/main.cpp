@@ -17,6 +17,8 @@
 #include <memory>
 #include <utility>
 
+#include <malloc.h>
+
 namespace {
 
 // For benchmarks: with PELGOR_STALL_LOG naming a file, every time the window's
@@ -79,6 +81,11 @@ class StallLog {
 } // namespace
 
 int main(int argc, char** argv) {
+    // One heap for every thread: the game's threads (the font list's, the
+    // audio output's opening, SDL's mixing) allocate little, and a heap of
+    // their own each would keep its free pages resident beside the main one.
+    mallopt(M_ARENA_MAX, 1);
+
     // --help and --version answer before anything needs a display.
     if (const std::optional<int> status = pelgor::printCommandLineAnswer(argc, argv))
         return *status;

@@ -1,7 +1,13 @@
 #include "pictures/iconsizes.h"
 
+#include <QIconEngine>
+#include <QList>
+#include <QPainter>
 #include <QPixmap>
 #include <QString>
+
+#include <algorithm>
+#include <utility>
 
 namespace pelgor {
 
@@ -91,11 +97,44 @@ QByteArray iconSvg(const QImage& source) {
     return svg;
 }
 
+namespace {
+
+// Draws the icon at a size when it is asked for and keeps none: a window that
+// holds the icon holds only its source, not the 360 KB of all its sizes.
+class ScaledIconEngine final : public QIconEngine {
+  public:
+    explicit ScaledIconEngine(QImage source) : source_(std::move(source)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return side > 0 ? QPixmap::fromImage(scaledIcon(source_, side)) : QPixmap();
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const QPixmap drawing = pixmap(rect.size(), mode, state);
+        const QSize room = rect.size() - drawing.size();
+        painter->drawPixmap(rect.topLeft() + QPoint(room.width() / 2, room.height() / 2), drawing);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int size : IconSizes)
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new ScaledIconEngine(source_); }
+
+  private:
+    QImage source_;
+};
+
+} // namespace
+
 QIcon iconAtEverySize(const QImage& source) {
-    QIcon icon;
-    for (int size : IconSizes)
-        icon.addPixmap(QPixmap::fromImage(scaledIcon(source, size)));
-    return icon;
+    return QIcon(new ScaledIconEngine(source.convertToFormat(QImage::Format_ARGB32)));
 }
 
 } // namespace pelgor

@@ -24,7 +24,8 @@ QImage scaledIcon(const QImage& source, int size);
 // 32 x 32 grid (runs of equal pixels in a row joined), drawn with crisp edges.
 QByteArray iconSvg(const QImage& source);
 
-// A window icon holding the icon at every size of IconSizes.
+// A window icon offered at every size of IconSizes (and drawn the same way at
+// any other), each made when it is asked for.
 QIcon iconAtEverySize(const QImage& source);
 
 } // namespace pelgor
