@@ -14,15 +14,17 @@ namespace pelgor {
 namespace {
 
 // Nearest neighbour: output pixel x shows the source pixel under its centre.
+// `source` is ARGB32; rows are read and written whole, since a window's
+// creation asks for every size.
 QImage nearest(const QImage& source, int size) {
     QImage out(size, size, QImage::Format_ARGB32);
     const int from = source.width();
     for (int y = 0; y < size; ++y) {
         const int sy = (2 * y + 1) * from / (2 * size);
-        for (int x = 0; x < size; ++x) {
-            const int sx = (2 * x + 1) * from / (2 * size);
-            out.setPixel(x, y, source.pixel(sx, sy));
-        }
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < size; ++x)
+            row[x] = in[(2 * x + 1) * from / (2 * size)];
     }
     return out;
 }
@@ -61,6 +63,11 @@ QByteArray colourOf(QRgb pixel) {
 } // namespace
 
 QImage scaledIcon(const QImage& source, int size) {
+    if (source.isNull()) {
+        QImage empty(size, size, QImage::Format_ARGB32);
+        empty.fill(Qt::transparent);
+        return empty;
+    }
     const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
     if (size < argb.width() && argb.width() % size == 0)
         return boxAverage(argb, size);
