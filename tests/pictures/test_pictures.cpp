@@ -1,6 +1,7 @@
 // Checks the pictures compiled into the program: sizes, the field colour the
 // sprites must merge with, the track line, the mirrored rotation pad.
 
+#include "pictures/iconsizes.h"
 #include "pictures/picturefiles.h"
 
 #include <QtCore/QFile>
@@ -314,6 +315,17 @@ TEST(MakersLogo, KeepsTo256Colours) {
     EXPECT_LE(colourCount(image), 256);
     // Still a shaded picture, not a poster of a few flat colours.
     EXPECT_GT(colourCount(image), 128);
+}
+
+// A window icon made from no picture is transparent at every size, not a crash.
+TEST(IconSizes, NoPictureScalesToATransparentIcon) {
+    for (int size : pelgor::IconSizes) {
+        SCOPED_TRACE(size);
+        const QImage scaled = pelgor::scaledIcon(QImage(), size);
+        ASSERT_EQ(scaled.size(), QSize(size, size));
+        EXPECT_EQ(scaled.pixelColor(0, 0).alpha(), 0);
+        EXPECT_EQ(scaled.pixelColor(size - 1, size - 1).alpha(), 0);
+    }
 }
 
 } // namespace
