@@ -75,7 +75,7 @@ void Game::startBackgroundWork() {
     if (fontList_.valid())
         return;
     fontList_ = loadFontListInBackground(this, [this] { scheduleNextStep(); });
-    openSound();
+    QTimer::singleShot(0, this, &Game::openSound);
 }
 
 // The main window with its help, connected to the rest of the program; its
@@ -111,7 +111,7 @@ void Game::openSound() {
     if (!std::exchange(soundToOpen_, false))
         return;
     backgroundMusic_->open();
-    AudioOutput::openInBackground();
+    QTimer::singleShot(0, this, [] { AudioOutput::openInBackground(); });
 }
 
 void Game::addSteps(std::vector<std::function<void()>> steps) {

@@ -76,7 +76,8 @@ class Game final : public QObject {
     QString runsFilePath() const;
     void connectParts();
     QString helpFile() const;
-    // The music and the audio output, opened once if the sound is on.
+    // The music, then in the next event loop pass the audio output, opened
+    // once if the sound is on.
     void openSound();
     // The font list's read and the sound's opening, once the splash is on
     // screen (or has closed); the font list, once read, starts the steps.

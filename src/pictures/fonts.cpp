@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace pelgor {
 
 void substituteFonts() {
@@ -34,6 +37,9 @@ void substituteFonts() {
 
 std::future<void> loadFontListInBackground(QObject* context, std::function<void()> then) {
     return std::async(std::launch::async, [context, then = std::move(then)]() mutable {
+        // At a lower priority than the window's thread, which it must not keep
+        // from a processor while the splash is drawn.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
         // Any question to the font database reads the whole list first, under
         // the database's own lock.
         QFontDatabase::families();
