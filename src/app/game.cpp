@@ -150,9 +150,11 @@ void Game::runRemainingSteps() {
 void Game::waitForSteps() {
     if (steps_.empty())
         return;
+    // The steps go on as they have begun, or once the font list is read (not
+    // before: the first would wait for the list's lock, and the thread that
+    // reads it runs at a lower priority than this one).
     QEventLoop loop;
     stepsDone_ = &loop;
-    scheduleNextStep();
     loop.exec();
     stepsDone_ = nullptr;
 }
