@@ -117,6 +117,18 @@ echo
 # leaves that to be done before the window shows: the longest stall of the
 # window's thread in these runs (PELGOR_STALL_LOG, see the soundfont races)
 # shows how it is spread.
+# The music is rendered into the cache first, by one run of the game left to
+# finish it: every start-up run would otherwise start a render of its own,
+# which outlives the run it was started by and loads the processors under the
+# runs that follow.
+out=$(cd "$WORK" && "$PROBE" --keep --click Tamsel --timeout 30 "Pelgor with Lumo!" -- "$APP/pelgor")
+GAME_PID=$(echo "$out" | sed -n 's/^pid //p')
+for _ in $(seq 600); do
+    [ -n "$(ls "$XDG_CACHE_HOME"/Pelgor/music-*.ogg 2>/dev/null)" ] && break
+    sleep 0.1
+done
+stop_game
+
 echo "== Start-up: exec to window mapped (Xvfb, median of $runs runs after one warm-up)"
 unmapped_of() { sed -n "s/^unmapped \\([0-9.]*\\) $1\$/\\1/p" | head -1; }
 base_times=() splash_times=() main_times=() own_times=() silent_own_times=()

@@ -22,6 +22,13 @@
 
 namespace pelgor {
 
+namespace {
+
+// Time enough for a main window just shown to be mapped and drawn.
+constexpr int ShownWindowMs = 100;
+
+} // namespace
+
 Game::Game(Program& program, Setup setup)
     : program_(program), setup_(std::move(setup)),
       effects_(setup_.effects ? *setup_.effects : ownEffects_),
@@ -67,8 +74,10 @@ void Game::load() {
         QTimer::singleShot(0, this, &Game::openSound);
     }
 
+    // What is left (after a splash closed early) waits until the window is
+    // on screen: a step taken at once would hold up the request to show it.
     form_->show();
-    scheduleNextStep();
+    QTimer::singleShot(ShownWindowMs, this, &Game::scheduleNextStep);
 }
 
 void Game::startBackgroundWork() {
@@ -127,8 +136,10 @@ void Game::scheduleNextStep() {
         stepScheduled_ = false;
         if (!steps_.empty()) {
             runFirstStep(steps_);
-            if (steps_.empty() && stepsDone_)
+            if (steps_.empty() && stepsDone_) {
                 stepsDone_->quit();
+                return; // the later steps wait until the window has shown
+            }
         } else if (!laterSteps_.empty()) {
             runFirstStep(laterSteps_);
         }
