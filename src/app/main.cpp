@@ -31,8 +31,9 @@ namespace {
 // late each of its ticks comes.
 class StallLog {
   public:
-    explicit StallLog(QString file) : file_(std::move(file)) {
-        sinceStart_.start();
+    // `sinceStart`: started at the start of main.
+    StallLog(QString file, const QElapsedTimer& sinceStart)
+        : file_(std::move(file)), sinceStart_(sinceStart) {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(TickMs);
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
@@ -71,7 +72,7 @@ class StallLog {
     }
 
     QString file_;
-    QElapsedTimer sinceStart_;
+    const QElapsedTimer& sinceStart_;
     QTimer timer_;
     qint64 last_ = -1;
     qint64 lastCpu_ = 0;
@@ -81,6 +82,8 @@ class StallLog {
 } // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     // One heap for every thread: the game's threads (the font list's, the
     // audio output's opening, SDL's mixing) allocate little, and a heap of
     // their own each would keep its free pages resident beside the main one.
@@ -97,7 +100,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::unique_ptr<StallLog> stallLog;
     if (!qEnvironmentVariableIsEmpty("PELGOR_STALL_LOG"))
-        stallLog = std::make_unique<StallLog>(qEnvironmentVariable("PELGOR_STALL_LOG"));
+        stallLog = std::make_unique<StallLog>(qEnvironmentVariable("PELGOR_STALL_LOG"), sinceStart);
     // From here SIGTERM, SIGHUP and SIGINT wait for the event loop; SIGXFSZ is ignored.
     pelgor::ExitSignals exitSignals;
     QApplication::setApplicationName(QStringLiteral("Pelgor"));
