@@ -314,17 +314,11 @@ void Form1::setCharacter(int characterNumber) {
 }
 
 std::vector<std::function<void()>> Form1::preparationSteps() {
-    const auto unlessShown = [this](void (*step)(Form1*)) {
-        return [this, step] {
-            if (!isVisible())
-                step(this);
-        };
-    };
     return {
-        unlessShown([](Form1* form) { form->setIcon(); }),
-        unlessShown([](Form1* form) { form->ensurePolished(); }),
-        unlessShown([](Form1* form) { form->winId(); }),
-        unlessShown([](Form1* form) { form->pointerTap_->attach(); }),
+        [this] { setIcon(); },
+        [this] { ensurePolished(); },
+        [this] { winId(); },
+        [this] { pointerTap_->attach(); },
     };
 }
 

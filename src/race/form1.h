@@ -45,8 +45,8 @@ class Form1 final : public QMainWindow, private RaceView {
     // Work the first showing of the window would otherwise do at once, done
     // beforehand while the splash shows, one step at a time: the window's
     // icon, its style, then the window on the display (not shown), then the
-    // pointer tap's connection. Steps left when the window shows are done by
-    // the showing and skipped here.
+    // pointer tap's connection. Each step does nothing once done, by itself
+    // or by the showing.
     std::vector<std::function<void()>> preparationSteps();
 
     // Shows the program's options as read at start-up: direction, character and
