@@ -5,6 +5,7 @@
 #include "pictures/pictures.h"
 #include "sound/mmcontrol.h"
 #include "sound/soundfiles.h"
+#include "windows/serverdrawing.h"
 
 #include <QBackingStore>
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdint>
@@ -67,8 +69,9 @@ Tamsel::Tamsel(const Program& program, MMControl& player, QWidget* parent)
     // Closing the splash must not end the program when it is the only window.
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    logoPicture_ = pictures::logo();
     logo_ = new QLabel(this);
-    logo_->setPixmap(QPixmap::fromImage(pictures::logo()));
+    logo_->setPixmap(QPixmap::fromImage(logoPicture_));
     logo_->setScaledContents(true);
     logo_->setGeometry(splash::logoPixels(1, size()));
     logo_->hide();
@@ -98,8 +101,19 @@ void Tamsel::exec() {
     // window also takes the screen's size itself.
     if (const QScreen* where = screen())
         setGeometry(where->geometry());
+    drawing_ = ServerDrawing::attach(*this);
+    if (drawing_) {
+        // Qt no longer paints the window: the label's own copy of the logo
+        // goes, and being on screen is told by the window's first exposure.
+        logo_->clear();
+        drawing_->setBackground(backColour());
+        if (logo_->isVisibleTo(this))
+            drawing_->showPicture(logoPicture_, logo_->geometry());
+        windowHandle()->installEventFilter(this);
+    }
     showFullScreen();
-    prefaultBackingStore();
+    if (!drawing_)
+        prefaultBackingStore();
     if (closed_)
         return;
     QEventLoop loop;
@@ -141,6 +155,8 @@ void Tamsel::setBackColour(unsigned bgr) {
     QPalette colours = palette();
     colours.setColor(QPalette::Window, splash::fromBgr(bgr));
     setPalette(colours);
+    if (drawing_)
+        drawing_->setBackground(colours.color(QPalette::Window));
 }
 
 void Tamsel::timer1Tick() {
@@ -160,6 +176,8 @@ void Tamsel::placeLogo(int zoomDiv) {
     logo_->hide();
     logo_->setGeometry(splash::logoPixels(zoomDiv, size()));
     logo_->show();
+    if (drawing_)
+        drawing_->showPicture(logoPicture_, logo_->geometry());
 }
 
 void Tamsel::timer2Tick() {
@@ -191,6 +209,10 @@ void Tamsel::closeEvent(QCloseEvent* event) {
 
 void Tamsel::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
+    reportOnScreen();
+}
+
+void Tamsel::reportOnScreen() {
     if (onScreen_)
         QTimer::singleShot(0, this, std::exchange(onScreen_, {}));
 }
@@ -209,6 +231,8 @@ void Tamsel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool Tamsel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        reportOnScreen();
     if (watched == logo_) {
         if (event->type() == QEvent::MouseButtonPress) {
             mousePressEvent(static_cast<QMouseEvent*>(event));

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 
@@ -18,6 +19,7 @@ namespace pelgor {
 
 class MMControl;
 struct Program;
+class ServerDrawing;
 
 // The splash's colour ramp and logo zoom, free of any window.
 namespace splash {
@@ -58,8 +60,8 @@ class Tamsel final : public QWidget {
     // Shows the splash over the whole screen and waits, modally, until it has closed.
     void exec();
     // Start-up: one splash, shown and waited for. `onScreen` is called from the
-    // event loop once the splash has first been painted, unless it has closed
-    // by then.
+    // event loop once the splash is first on screen (painted, or shown by the X
+    // server), unless it has closed by then.
     static void run(const Program& program, MMControl& player, std::function<void()> onScreen = {});
 
     // The logo and the three timers that run the splash.
@@ -98,16 +100,22 @@ class Tamsel final : public QWidget {
     void prefaultBackingStore();
     void setBackColour(unsigned bgr);
     void placeLogo(int zoomDiv);
+    void reportOnScreen();
 
     const Program& program_;
     CuePlayer cues_;
     QLabel* logo_;
+    QImage logoPicture_;
+    // On an X server the server draws the splash (background and logo); the
+    // window then keeps no image of the screen, and the logo label only
+    // places the logo and takes its clicks.
+    std::unique_ptr<ServerDrawing> drawing_;
     QTimer timer1_, timer2_, timer3_;
     int fadeStep_ = 0;
     int zoomDiv_ = 0;
     bool pressed_ = false;
     bool closed_ = false;
-    std::function<void()> onScreen_; // called once, after the first paint
+    std::function<void()> onScreen_; // called once, when first on screen
 };
 
 } // namespace pelgor
