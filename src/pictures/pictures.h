@@ -3,7 +3,6 @@
 #include "base/options.h"
 
 #include <QImage>
-#include <QList>
 
 namespace pelgor::pictures {
 
@@ -14,9 +13,10 @@ inline constexpr int SpriteCount = 24; // six characters of four frames
 QImage runner(int index);
 // Quarter `index` of the rotation pad for the direction.
 QImage pad(Direction direction, int index);
-// The same pad picture drawn at 2 and 3 times its size for screens that scale,
-// each carrying its device pixel ratio.
-QList<QImage> sharperPads(Direction direction, int index);
+// The same pad picture drawn for a screen that scales by `scale` (2 or 3 times
+// its size), carrying its device pixel ratio; larger scales get the largest
+// drawing there is.
+QImage sharperPad(Direction direction, int index, int scale);
 QImage icon();
 QImage logo();
 

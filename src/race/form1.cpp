@@ -240,8 +240,9 @@ void Form1::hideGhost() {
 
 void Form1::setPadPictures(Direction direction) {
     for (int i = 0; i < 4; ++i)
-        field_->setQuadrantPicture(i, pictures::pad(direction, i),
-                                   pictures::sharperPads(direction, i));
+        field_->setQuadrantPicture(i, pictures::pad(direction, i), [direction, i](int scale) {
+            return pictures::sharperPad(direction, i, scale);
+        });
 }
 
 void Form1::layoutPad() {

@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pelgor {
 
@@ -20,10 +22,23 @@ void PlayField::setQuadrants(const Pad& pad) {
     update();
 }
 
-void PlayField::setQuadrantPicture(int index, const QImage& picture, const QList<QImage>& sharper) {
+void PlayField::setQuadrantPicture(int index, const QImage& picture, SharperPicture sharper) {
     pictures_[index] = picture;
-    sharper_[index] = sharper;
+    sharperSources_[index] = std::move(sharper);
+    sharper_[index] = QImage();
+    sharperScale_[index] = 0;
     update(quadrants_[index]);
+}
+
+const QImage& PlayField::pictureFor(int index, qreal deviceRatio) {
+    const int scale = std::max(1, static_cast<int>(std::ceil(deviceRatio - 0.01)));
+    if (scale == 1 || !sharperSources_[index])
+        return pictures_[index];
+    if (sharperScale_[index] != scale) {
+        sharper_[index] = sharperSources_[index](scale);
+        sharperScale_[index] = scale;
+    }
+    return sharper_[index].isNull() ? pictures_[index] : sharper_[index];
 }
 
 void PlayField::setRunnerPicture(const QImage& sprite) {
@@ -92,24 +107,17 @@ void drawPlayerBar(QPainter& painter, const QRect& r, const QPalette& palette) {
 }
 
 // Draws a quadrant's picture stretched to its place. On a screen that scales,
-// the drawing made for that scale (its device pixel ratio) takes the designed
-// picture's place, so the pad is as sharp as the screen and stretches with the
-// rotate size exactly as the designed picture does; at scale 1 the designed
-// picture is drawn.
+// the picture is the drawing made for that scale, so the pad is as sharp as
+// the screen and stretches with the rotate size exactly as the designed
+// picture does.
 void drawPadPicture(QPainter& painter, const QRect& place, const QImage& picture,
-                    const QList<QImage>& sharper, qreal deviceRatio) {
-    const QImage* best = &picture;
-    for (const QImage& drawing : sharper) {
-        if (drawing.isNull() || best->devicePixelRatio() >= deviceRatio - 0.01)
-            break;
-        best = &drawing;
-    }
+                    qreal deviceRatio) {
     // Whole-number stretches keep square pixels; others are smoothed.
-    const qreal stretch = place.width() * deviceRatio / best->width();
+    const qreal stretch = place.width() * deviceRatio / picture.width();
     const bool whole = std::abs(stretch - std::round(stretch)) < 1e-6;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !whole);
-    painter.drawImage(place, *best);
+    painter.drawImage(place, picture);
     painter.restore();
 }
 
@@ -121,7 +129,8 @@ void PlayField::paintEvent(QPaintEvent*) {
     drawShape(painter, Track::Field, QColor(0x00, 0xFF, 0x00));
     for (int i = 0; i < 4; ++i)
         if (!pictures_[i].isNull())
-            drawPadPicture(painter, quadrants_[i], pictures_[i], sharper_[i],
+            drawPadPicture(painter, quadrants_[i],
+                           pictureFor(i, painter.device()->devicePixelRatioF()),
                            painter.device()->devicePixelRatioF());
     drawPlayerBar(painter, toPixels(Player), palette());
     drawShape(painter, Track::Strip, QColor(0xC0, 0x40, 0x00));

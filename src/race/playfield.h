@@ -5,10 +5,10 @@
 #include "race/track.h"
 
 #include <QImage>
-#include <QList>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class QWindow;
 
@@ -27,10 +27,16 @@ class PlayField final : public QWidget {
     static constexpr TwipRect Player{8400, 2520, 420, 330};
 
     void setQuadrants(const Pad& pad);
-    // A quadrant's picture, stretched to the quadrant, and optionally the same
-    // picture drawn larger (each with its device pixel ratio): on a screen that
-    // scales, the one that fits the screen's pixels best is drawn.
-    void setQuadrantPicture(int index, const QImage& picture, const QList<QImage>& sharper = {});
+    // The same picture drawn for a screen that scales by a whole `scale` (2, 3,
+    // ...), carrying that device pixel ratio; null where there is none.
+    using SharperPicture = std::function<QImage(int scale)>;
+
+    // A quadrant's picture, stretched to the quadrant, and optionally where its
+    // sharper drawings come from. On a screen that scales, the drawing for the
+    // screen's scale (rounded up) is drawn instead; it is asked for when the
+    // field is first painted at that scale and kept while the scale stays, so
+    // a screen that does not scale never holds one.
+    void setQuadrantPicture(int index, const QImage& picture, SharperPicture sharper = {});
     const QImage& quadrantPicture(int index) const { return pictures_[index]; }
 
     void setRunnerPicture(const QImage& sprite);
@@ -79,7 +85,12 @@ class PlayField final : public QWidget {
   private:
     std::array<QRect, 4> quadrants_;
     std::array<QImage, 4> pictures_;
-    std::array<QList<QImage>, 4> sharper_;
+    // The picture to draw in quadrant `index` at a device pixel ratio.
+    const QImage& pictureFor(int index, qreal deviceRatio);
+
+    std::array<SharperPicture, 4> sharperSources_;
+    std::array<QImage, 4> sharper_; // the drawing for sharperScale_, or null
+    std::array<int, 4> sharperScale_{};
     QImage runner_;
     QImage ghost_;
     float ghostLeft_ = Track::Runner.left;

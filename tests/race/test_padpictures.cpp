@@ -8,10 +8,13 @@
 #include "fakes/mainwindow.h"
 #include "pictures/picturefiles.h"
 #include "race/form1.h"
+#include "race/pad.h"
 #include "race/playfield.h"
 #include "sound/backgroundmusic.h"
 
+#include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -60,5 +63,35 @@ TEST_P(PadOnScreen, QuadrantsShowTheDrawingForTheScreenScale) {
 
 INSTANTIATE_TEST_SUITE_P(SizesAndDirections, PadOnScreen,
                          testing::Combine(testing::Values(1, 2, 5), testing::Bool()));
+
+// A sharper drawing is asked for only on a screen that scales, once for its
+// scale however often the field is painted, and again for a new picture.
+TEST(PadOnScreen, SharperDrawingsAreAskedForOnlyAtTheScreensScaleAndKept) {
+    const int scale = int(std::lround(qgetenv("QT_SCALE_FACTOR").toDouble()));
+    PlayField field;
+    field.resize(200, 200);
+    Pad pad;
+    field.setQuadrants(pad);
+    QImage designed(50, 50, QImage::Format_RGB32);
+    designed.fill(Qt::red);
+    QList<int> asked;
+    const auto source = [&asked](int wanted) {
+        asked.append(wanted);
+        QImage drawing(50 * wanted, 50 * wanted, QImage::Format_RGB32);
+        drawing.fill(Qt::blue);
+        drawing.setDevicePixelRatio(wanted);
+        return drawing;
+    };
+    field.setQuadrantPicture(0, designed, source);
+    const QPoint inside = field.quadrantRect(0).center() * scale;
+    for (int paint = 0; paint < 3; ++paint)
+        EXPECT_EQ(QColor(field.grab().toImage().pixel(inside)),
+                  scale == 1 ? QColor(Qt::red) : QColor(Qt::blue));
+    EXPECT_EQ(asked, scale == 1 ? QList<int>{} : QList<int>{scale});
+
+    field.setQuadrantPicture(0, designed, source);
+    field.grab();
+    EXPECT_EQ(asked.size(), scale == 1 ? 0 : 2);
+}
 
 } // namespace
