@@ -110,7 +110,8 @@ namespace {
 // holds the icon holds only its source, not the 360 KB of all its sizes.
 class ScaledIconEngine final : public QIconEngine {
   public:
-    explicit ScaledIconEngine(QImage source) : source_(std::move(source)) {}
+    ScaledIconEngine(QImage source, std::span<const int> sizes)
+        : source_(std::move(source)), sizes_(sizes) {}
 
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
         const int side = std::min(size.width(), size.height());
@@ -128,20 +129,26 @@ class ScaledIconEngine final : public QIconEngine {
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (int size : IconSizes)
+        for (int size : sizes_)
             sizes.append(QSize(size, size));
         return sizes;
     }
-    QIconEngine* clone() const override { return new ScaledIconEngine(source_); }
+    QIconEngine* clone() const override { return new ScaledIconEngine(source_, sizes_); }
 
   private:
     QImage source_;
+    std::span<const int> sizes_; // one of the size lists, which live as long as the program
 };
 
 } // namespace
 
 QIcon iconAtEverySize(const QImage& source) {
-    return QIcon(new ScaledIconEngine(source.convertToFormat(QImage::Format_ARGB32)));
+    return QIcon(new ScaledIconEngine(source.convertToFormat(QImage::Format_ARGB32), IconSizes));
+}
+
+QIcon dialogIcon(const QImage& source) {
+    return QIcon(
+        new ScaledIconEngine(source.convertToFormat(QImage::Format_ARGB32), DialogIconSizes));
 }
 
 } // namespace pelgor

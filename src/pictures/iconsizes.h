@@ -5,12 +5,18 @@
 #include <QImage>
 
 #include <array>
+#include <span>
 
 namespace pelgor {
 
-// The sizes the program's icon is offered in: the desktop's icon theme sizes,
-// 22 and 24 for panels among them.
+// The sizes the program's icon is offered in on its windows: the desktop's icon
+// theme sizes, 22 and 24 for panels among them.
 inline constexpr std::array<int, 8> IconSizes{16, 22, 24, 32, 48, 64, 128, 256};
+// The sizes offered on its dialogs and message boxes, whose icon shows only in
+// their title bar: up to 48, a title bar's on a screen that scales by two. A
+// window hands every size it is offered to the X server when it is made, all
+// at once: the eight above are 362 KB, these 18 KB.
+inline constexpr std::array<int, 5> DialogIconSizes{16, 22, 24, 32, 48};
 
 // The program's 32 x 32 pixel-art icon at `size` x `size`. Smaller whole-number
 // reductions (16) average each block of pixels, colours weighted by opacity;
@@ -27,5 +33,7 @@ QByteArray iconSvg(const QImage& source);
 // A window icon offered at every size of IconSizes (and drawn the same way at
 // any other), each made when it is asked for.
 QIcon iconAtEverySize(const QImage& source);
+// The same icon offered at the sizes of DialogIconSizes.
+QIcon dialogIcon(const QImage& source);
 
 } // namespace pelgor

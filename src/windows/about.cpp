@@ -43,7 +43,7 @@ About::About(QWidget* owner)
                          Qt::MSWindowsFixedSizeDialogHint) {
     substituteFonts();
     setWindowTitle(QStringLiteral("About Pelgor"));
-    setWindowIcon(iconAtEverySize(pictures::icon()));
+    setWindowIcon(dialogIcon(pictures::icon()));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(toPixels(ClientWidth), toPixels(ClientHeight));
     // The client area at its designed place; the frame goes round it.

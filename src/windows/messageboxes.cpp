@@ -1,20 +1,31 @@
 #include "windows/messageboxes.h"
 
+#include "pictures/iconsizes.h"
+#include "pictures/pictures.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QStyle>
 
 namespace pelgor {
 
-void MessageBoxes::prepare() const {
+void MessageBoxes::prepare() {
     const QStyle* style = parent_ ? parent_->style() : QApplication::style();
     const int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
     style->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size, size);
+    boxIcon();
+}
+
+const QIcon& MessageBoxes::boxIcon() {
+    if (windowIcon_.isNull())
+        windowIcon_ = dialogIcon(pictures::icon());
+    return windowIcon_;
 }
 
 Dialogs::Answer MessageBoxes::message(const QString& text, Buttons buttons, Icon icon,
                                       const QString& title) {
     QMessageBox box(parent_);
+    box.setWindowIcon(boxIcon());
     box.setWindowTitle(title);
     // The texts break lines with a carriage return.
     box.setText(QString(text).replace(CR, u'\n'));

@@ -2,6 +2,8 @@
 
 #include "base/dialogs.h"
 
+#include <QIcon>
+
 class QWidget;
 
 namespace pelgor {
@@ -13,11 +15,16 @@ class MessageBoxes final : public Dialogs {
     void setParent(QWidget* parent) { parent_ = parent; }
     Answer message(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
     // Loads the style's icon of the race's result box, so that the first box
-    // does not wait for it when the race ends.
-    void prepare() const;
+    // does not wait for it when the race ends, and the boxes' window icon.
+    void prepare();
 
   private:
+    const QIcon& boxIcon();
+
     QWidget* parent_;
+    // The program's icon at a title bar's sizes: a box would otherwise take
+    // its parent's, at every size a desktop may ask of a main window.
+    QIcon windowIcon_;
 };
 
 } // namespace pelgor

@@ -1,7 +1,8 @@
 #pragma once
 
 // Checks shared by the window tests: a window's icon is offered at every size a
-// desktop asks for, each drawn from the program's icon as the desktop icons are.
+// desktop asks for, a dialog's at a title bar's sizes and no larger, each drawn
+// from the program's icon as the desktop icons are.
 
 #include "pictures/iconsizes.h"
 #include "pictures/pictures.h"
@@ -10,19 +11,31 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <span>
+
 #include <gtest/gtest.h>
 
 namespace pelgor::fakes {
 
-inline void expectIconAtEverySize(const QIcon& icon) {
-    const QList<QSize> sizes = icon.availableSizes();
-    for (int size : IconSizes) {
+inline void expectIconAtSizes(const QIcon& icon, std::span<const int> wanted) {
+    QList<QSize> sizes;
+    for (int size : wanted)
+        sizes.append(QSize(size, size));
+    EXPECT_EQ(icon.availableSizes(), sizes);
+    for (int size : wanted) {
         SCOPED_TRACE(size);
-        EXPECT_TRUE(sizes.contains(QSize(size, size))) << "no " << size << " x " << size;
         const QImage offered =
             icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(offered, scaledIcon(pictures::icon(), size));
     }
+}
+
+inline void expectIconAtEverySize(const QIcon& icon) {
+    expectIconAtSizes(icon, IconSizes);
+}
+
+inline void expectDialogIcon(const QIcon& icon) {
+    expectIconAtSizes(icon, DialogIconSizes);
 }
 
 } // namespace pelgor::fakes

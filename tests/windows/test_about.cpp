@@ -67,8 +67,8 @@ TEST_F(AboutTest, CaptionSizeAndFont) {
     EXPECT_EQ(QFontInfo(about.font()).family(), "Liberation Sans");
 }
 
-TEST_F(AboutTest, WindowIconAtEverySize) {
-    fakes::expectIconAtEverySize(about.windowIcon());
+TEST_F(AboutTest, WindowIconAtATitleBarsSizes) {
+    fakes::expectDialogIcon(about.windowIcon());
 }
 
 TEST_F(AboutTest, Labels) {
