@@ -1,6 +1,7 @@
 #include "app/game.h"
 
 #include "app/exitsignals.h"
+#include "app/platform.h"
 #include "pictures/fonts.h"
 #include "race/form1.h"
 #include "sound/audiooutput.h"
@@ -114,6 +115,8 @@ void Game::makeForm(bool applySize) {
     addSteps(std::move(steps));
     if (&dialogs_ == &ownDialogs_)
         laterSteps_.push_back([this] { ownDialogs_.prepare(); });
+    // Start-up's last step: what it allocated for itself and freed goes back.
+    laterSteps_.push_back([] { releaseFreedHeap(); });
 }
 
 void Game::openSound() {

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace pelgor {
 
 namespace {
@@ -31,6 +35,12 @@ const char* preferredPlatform(const std::function<const char*(const char*)>& env
 void choosePlatform(int argc, const char* const* argv) {
     if (const char* platform = preferredPlatform(std::getenv, argc, argv))
         setenv("QT_QPA_PLATFORM", platform, 1);
+}
+
+void releaseFreedHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace pelgor

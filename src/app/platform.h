@@ -22,4 +22,10 @@ const char* preferredPlatform(const std::function<const char*(const char*)>& env
 // before the application object is made.
 void choosePlatform(int argc, const char* const* argv);
 
+// Gives back to the system the heap's pages that hold only freed memory. The C
+// library otherwise keeps every free page that lies below memory still in use,
+// and start-up frees about a megabyte so (the font list's reading, the
+// pictures' decoding, the window icon's sizes) under what the game keeps.
+void releaseFreedHeap();
+
 } // namespace pelgor

@@ -46,8 +46,9 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) 
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxBytes)
         return std::nullopt;
 
-    QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(status.st_size) + 1);
+    // The size as it was, and one byte more to see a file that grew: made to
+    // measure, where a resize would round a sound of 380 KB up to 512 KB.
+    QByteArray bytes(static_cast<qsizetype>(status.st_size) + 1, Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
