@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pelgor {
 
@@ -26,6 +27,7 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_;
@@ -33,25 +35,37 @@ class Descriptor {
 
 } // namespace
 
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
+RegularFile::RegularFile(const QString& path, qint64 maxBytes) {
     if (path.isEmpty() || maxBytes < 0)
-        return std::nullopt;
+        return;
     // Non-blocking, so that opening a FIFO with no writer returns at once; the
     // kind is then checked on what was really opened.
-    const Descriptor fd(
+    Descriptor fd(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0)
-        return std::nullopt;
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxBytes)
+    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > maxBytes)
+        return;
+    fd_ = fd.release();
+    size_ = status.st_size;
+}
+
+RegularFile::~RegularFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
+    const RegularFile file(path, maxBytes);
+    if (!file.isOpen())
         return std::nullopt;
 
     // The size as it was, and one byte more to see a file that grew: made to
     // measure, where a resize would round a sound of 380 KB up to 512 KB.
-    QByteArray bytes(static_cast<qsizetype>(status.st_size) + 1, Qt::Uninitialized);
+    QByteArray bytes(static_cast<qsizetype>(file.size()) + 1, Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
+        const ssize_t got = ::read(file.fd(), bytes.data() + done, size_t(bytes.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

@@ -14,6 +14,27 @@ namespace pelgor {
 // or a device, and never reads more than `maxBytes` + 1 bytes.
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes);
 
+// The file at `path` opened for reading when it is, as readRegularFile asks, a
+// regular file (a symbolic link is followed) of at most `maxBytes` bytes; not
+// open for anything else. Closed when the object goes. For a reader that takes
+// the file as it needs it, rather than whole into memory first.
+class RegularFile {
+  public:
+    RegularFile(const QString& path, qint64 maxBytes);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // The size it had when it was opened.
+    qint64 size() const { return size_; }
+
+  private:
+    int fd_ = -1;
+    qint64 size_ = 0;
+};
+
 // An advisory lock on a folder, held from construction (when it could be had
 // within `waitMs` milliseconds) until the object goes. Copies of the program that
 // share a folder take it around what they do to their files there. Nothing is

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 namespace pelgor::mixer {
 
@@ -176,12 +179,73 @@ std::uint32_t device() {
     return state().device;
 }
 
-Sound* loadWav(const QByteArray& bytes) {
+namespace {
+
+// SDL's reading of a file through a descriptor its owner holds open: from the
+// file's start, and never past `limit` bytes however much the file grows.
+struct DescriptorReader {
+    SDL_RWops ops{};
+    int fd = -1;
+    Sint64 size = 0;
+    Sint64 limit = 0;
+    Sint64 position = 0;
+};
+
+DescriptorReader& readerOf(SDL_RWops* ops) {
+    return *static_cast<DescriptorReader*>(ops->hidden.unknown.data1);
+}
+
+Sint64 SDLCALL readerSize(SDL_RWops* ops) {
+    return readerOf(ops).size;
+}
+
+Sint64 SDLCALL readerSeek(SDL_RWops* ops, Sint64 offset, int whence) {
+    DescriptorReader& reader = readerOf(ops);
+    const Sint64 base = whence == RW_SEEK_SET   ? 0
+                        : whence == RW_SEEK_CUR ? reader.position
+                        : whence == RW_SEEK_END ? reader.size
+                                                : -1;
+    if (base < 0 || offset < -base || offset > reader.limit - base)
+        return -1;
+    reader.position = base + offset;
+    return reader.position;
+}
+
+size_t SDLCALL readerRead(SDL_RWops* ops, void* out, size_t size, size_t count) {
+    DescriptorReader& reader = readerOf(ops);
+    if (size == 0 || count == 0)
+        return 0;
+    const auto room = static_cast<std::size_t>(std::max<Sint64>(reader.limit - reader.position, 0));
+    const std::size_t wanted = count > room / size ? room / size * size : size * count;
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t got = ::pread(reader.fd, static_cast<char*>(out) + done, wanted - done,
+                                    static_cast<off_t>(reader.position + Sint64(done)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    reader.position += Sint64(done);
+    return done / size;
+}
+
+size_t SDLCALL readerWrite(SDL_RWops*, const void*, size_t, size_t) {
+    return 0;
+}
+
+int SDLCALL readerClose(SDL_RWops*) {
+    return 0;
+}
+
+// Reads a WAV file from `source` and converts it to the mixer's format, in
+// the buffer SDL read it into (grown for the conversion, then cut to size).
+Sound* loadWavFrom(SDL_RWops* source, bool freeSource) {
     SDL_AudioSpec wave{};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (sdl::SDL_LoadWAV_RW(sdl::SDL_RWFromConstMem(bytes.constData(), int(bytes.size())), 1, &wave,
-                            &data, &length) == nullptr)
+    if (sdl::SDL_LoadWAV_RW(source, freeSource ? 1 : 0, &wave, &data, &length) == nullptr)
         return nullptr;
     SDL_AudioCVT cvt{};
     const int conversion = sdl::SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq,
@@ -191,22 +255,47 @@ Sound* loadWav(const QByteArray& bytes) {
         return nullptr;
     }
     if (conversion > 0) {
-        cvt.len = static_cast<int>(length);
-        cvt.buf = static_cast<Uint8*>(sdl::SDL_malloc(std::size_t(length) * cvt.len_mult));
-        if (cvt.buf == nullptr) {
+        auto* room =
+            static_cast<Uint8*>(sdl::SDL_realloc(data, std::size_t(length) * cvt.len_mult));
+        if (room == nullptr) {
             sdl::SDL_free(data);
             return nullptr;
         }
-        std::memcpy(cvt.buf, data, length);
-        sdl::SDL_free(data);
+        cvt.buf = room;
+        cvt.len = static_cast<int>(length);
         if (sdl::SDL_ConvertAudio(&cvt) != 0) {
             sdl::SDL_free(cvt.buf);
             return nullptr;
         }
-        data = cvt.buf;
         length = static_cast<Uint32>(cvt.len_cvt);
+        // Room the conversion did not use goes back (a shrink keeps the data).
+        auto* fitted = static_cast<Uint8*>(sdl::SDL_realloc(cvt.buf, std::max<Uint32>(length, 1)));
+        data = fitted != nullptr ? fitted : cvt.buf;
     }
     return new Sound{data, qint64(length) / FrameBytes * FrameBytes};
+}
+
+} // namespace
+
+Sound* loadWav(const QByteArray& bytes) {
+    return loadWavFrom(sdl::SDL_RWFromConstMem(bytes.constData(), int(bytes.size())), true);
+}
+
+Sound* loadWavFile(int fd, qint64 size, qint64 maxBytes) {
+    if (fd < 0 || size < 0 || maxBytes < 0)
+        return nullptr;
+    DescriptorReader reader;
+    reader.ops.size = &readerSize;
+    reader.ops.seek = &readerSeek;
+    reader.ops.read = &readerRead;
+    reader.ops.write = &readerWrite;
+    reader.ops.close = &readerClose;
+    reader.ops.type = SDL_RWOPS_UNKNOWN;
+    reader.ops.hidden.unknown.data1 = &reader;
+    reader.fd = fd;
+    reader.limit = maxBytes;
+    reader.size = std::min(size, maxBytes);
+    return loadWavFrom(&reader.ops, false);
 }
 
 void freeSound(Sound* sound) {
@@ -225,6 +314,10 @@ void freeSound(Sound* sound) {
 
 qint64 soundBytes(const Sound* sound) {
     return sound != nullptr ? sound->bytes : 0;
+}
+
+const std::uint8_t* soundData(const Sound* sound) {
+    return sound != nullptr ? sound->data : nullptr;
 }
 
 bool play(int channel, const Sound* sound, qint64 from) {

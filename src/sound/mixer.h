@@ -39,9 +39,14 @@ std::uint32_t device();
 
 // A WAV file's bytes as a sound; null when they are not a WAV file SDL reads.
 Sound* loadWav(const QByteArray& bytes);
+// The same, read straight from a file open on `fd` (from its start; `size`
+// bytes long when opened) as SDL needs it, never past `maxBytes` bytes
+// however much the file grows meanwhile. The descriptor stays open.
+Sound* loadWavFile(int fd, qint64 size, qint64 maxBytes);
 void freeSound(Sound* sound);
-// The sound's length in the mixer's format, in bytes.
+// The sound's length in the mixer's format, in bytes, and its samples.
 qint64 soundBytes(const Sound* sound);
+const std::uint8_t* soundData(const Sound* sound);
 
 // Plays `sound` on `channel` from byte `from` on (clamped to its length),
 // replacing what the channel played. False when the channel or sound is not

@@ -35,7 +35,7 @@ namespace pelgor::sdl {
     X(SDL_ConvertAudio)                                                                            \
     X(SDL_LoadWAV_RW)                                                                              \
     X(SDL_RWFromConstMem)                                                                          \
-    X(SDL_malloc)                                                                                  \
+    X(SDL_realloc)                                                                                 \
     X(SDL_free)
 
 #define PELGOR_VORBISFILE_FUNCTIONS(X)                                                             \

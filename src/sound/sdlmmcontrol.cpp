@@ -196,13 +196,13 @@ void SdlMMControl::load() {
 
     const QString device = deviceFor(deviceType_, fileName_);
     if (isDevice(device, sounds::WaveAudio)) {
-        // Read bounded and only from a regular file, as the music; the mixer
-        // decodes from memory.
+        // Read bounded and only from a regular file, as the music, straight
+        // into the sound the mixer plays from memory.
         if (channel_ < 0)
             channel_ = AudioOutput::acquireChannel();
-        const std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxWaveBytes);
-        if (channel_ >= 0 && bytes)
-            sound_ = mixer::loadWav(*bytes);
+        const RegularFile file(fileName_, MaxWaveBytes);
+        if (channel_ >= 0 && file.isOpen())
+            sound_ = mixer::loadWavFile(file.fd(), file.size(), MaxWaveBytes);
     } else if (isDevice(device, sounds::Sequencer) && !musicFile_.isEmpty() && !waitingForMusic_ &&
                !loadRendered()) {
         // Gone or damaged since: rendered again.

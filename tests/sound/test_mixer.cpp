@@ -10,9 +10,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 
 namespace pelgor {
 namespace {
@@ -63,6 +65,26 @@ TEST_P(WaveFormatTest, MonoCueBecomesStereoAtTheMixersRate) {
     mixer::freeSound(sound);
 }
 
+// A cue read straight from its file is the one its bytes give, sample for
+// sample, whatever the conversion it needs.
+TEST_P(WaveFormatTest, CueReadFromItsFileIsTheOneItsBytesGive) {
+    const QByteArray bytes = fakes::toneWave(300, 440, 0.5, GetParam().rate);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(file.flush());
+    mixer::Sound* fromBytes = mixer::loadWav(bytes);
+    mixer::Sound* fromFile = mixer::loadWavFile(file.handle(), bytes.size(), 1 << 20);
+    ASSERT_NE(fromBytes, nullptr);
+    ASSERT_NE(fromFile, nullptr);
+    ASSERT_EQ(mixer::soundBytes(fromFile), mixer::soundBytes(fromBytes));
+    EXPECT_EQ(std::memcmp(mixer::soundData(fromFile), mixer::soundData(fromBytes),
+                          std::size_t(mixer::soundBytes(fromFile))),
+              0);
+    mixer::freeSound(fromBytes);
+    mixer::freeSound(fromFile);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, WaveFormatTest,
                          ::testing::Values(WaveCase{"cd", 44100}, WaveCase{"half", 22050},
                                            WaveCase{"quarter", 11025}),
@@ -72,6 +94,24 @@ TEST_F(MixerTest, RefusesWhatIsNoWaveFile) {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("RIFF"), QByteArray(4096, 'x'),
                                     fakes::toneWave(100, 440, 0.5).left(30)})
         EXPECT_EQ(mixer::loadWav(bytes), nullptr) << bytes.size() << " bytes";
+}
+
+// A file that has grown past the bound since it was found small enough is
+// read no further than the bound: what comes back holds at most the samples
+// that lie within it.
+TEST_F(MixerTest, CueFileIsNeverReadPastTheBound) {
+    const QByteArray bytes = fakes::toneWave(2000, 440, 0.5);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(file.flush());
+    constexpr qint64 Header = 44, Bound = Header + 4000;
+    mixer::Sound* sound = mixer::loadWavFile(file.handle(), Bound, Bound);
+    if (sound != nullptr) {
+        EXPECT_LE(mixer::soundBytes(sound), 2 * (Bound - Header)); // mono made stereo
+    }
+    mixer::freeSound(sound);
+    EXPECT_EQ(mixer::loadWavFile(-1, 0, Bound), nullptr);
 }
 
 TEST_F(MixerTest, StartPastTheEndEndsAtOnceWithAReport) {
