@@ -382,15 +382,17 @@ void Form1::setRunnerLeft(float twips) {
     field_->setRunnerLeft(twips);
 }
 
+// Each sprite is read when it is first shown: a race shows the four of one
+// character, of the twenty-four.
 const QImage& Form1::sprite(int index) {
-    static const auto sprites = [] {
-        std::array<QImage, pictures::SpriteCount> all;
-        for (int i = 0; i < pictures::SpriteCount; ++i)
-            all[i] = pictures::runner(i);
-        return all;
-    }();
+    static std::array<QImage, pictures::SpriteCount> sprites;
     static const QImage none;
-    return index >= 0 && index < pictures::SpriteCount ? sprites[index] : none;
+    if (index < 0 || index >= pictures::SpriteCount)
+        return none;
+    QImage& sprite = sprites[static_cast<std::size_t>(index)];
+    if (sprite.isNull())
+        sprite = pictures::runner(index);
+    return sprite;
 }
 
 void Form1::showSprite(int index) {
