@@ -107,7 +107,7 @@ QByteArray iconSvg(const QImage& source) {
 namespace {
 
 // Draws the icon at a size when it is asked for and keeps none: a window that
-// holds the icon holds only its source, not the 360 KB of all its sizes.
+// holds the icon holds only its source, not the 100 KB of all its sizes.
 class ScaledIconEngine final : public QIconEngine {
   public:
     ScaledIconEngine(QImage source, std::span<const int> sizes)
@@ -142,8 +142,9 @@ class ScaledIconEngine final : public QIconEngine {
 
 } // namespace
 
-QIcon iconAtEverySize(const QImage& source) {
-    return QIcon(new ScaledIconEngine(source.convertToFormat(QImage::Format_ARGB32), IconSizes));
+QIcon mainWindowIcon(const QImage& source) {
+    return QIcon(
+        new ScaledIconEngine(source.convertToFormat(QImage::Format_ARGB32), WindowIconSizes));
 }
 
 QIcon dialogIcon(const QImage& source) {

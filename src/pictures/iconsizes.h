@@ -9,13 +9,15 @@
 
 namespace pelgor {
 
-// The sizes the program's icon is offered in on its windows: the desktop's icon
-// theme sizes, 22 and 24 for panels among them.
+// The sizes of the desktop icons installed with the program: the icon theme's
+// sizes, 22 and 24 for panels among them.
 inline constexpr std::array<int, 8> IconSizes{16, 22, 24, 32, 48, 64, 128, 256};
-// The sizes offered on its dialogs and message boxes, whose icon shows only in
-// their title bar: up to 48, a title bar's on a screen that scales by two. A
-// window hands every size it is offered to the X server when it is made, all
-// at once: the eight above are 362 KB, these 18 KB.
+// A window hands every size of its icon to the X server when it is made, all
+// at once, for the desktop to show where it has no theme icon. The main window
+// offers those up to 128 (100 KB; with 256, 362 KB and three times the work),
+// its dialogs and message boxes, whose icon shows only in their title bar,
+// those up to 48, a title bar's on a screen that scales by two (18 KB).
+inline constexpr std::array<int, 7> WindowIconSizes{16, 22, 24, 32, 48, 64, 128};
 inline constexpr std::array<int, 5> DialogIconSizes{16, 22, 24, 32, 48};
 
 // The program's 32 x 32 pixel-art icon at `size` x `size`. Smaller whole-number
@@ -30,9 +32,9 @@ QImage scaledIcon(const QImage& source, int size);
 // 32 x 32 grid (runs of equal pixels in a row joined), drawn with crisp edges.
 QByteArray iconSvg(const QImage& source);
 
-// A window icon offered at every size of IconSizes (and drawn the same way at
-// any other), each made when it is asked for.
-QIcon iconAtEverySize(const QImage& source);
+// The main window's icon, offered at the sizes of WindowIconSizes (and drawn
+// the same way at any other), each made when it is asked for.
+QIcon mainWindowIcon(const QImage& source);
 // The same icon offered at the sizes of DialogIconSizes.
 QIcon dialogIcon(const QImage& source);
 

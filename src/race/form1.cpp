@@ -327,7 +327,7 @@ void Form1::setIcon() {
     if (iconSet_)
         return;
     iconSet_ = true;
-    setWindowIcon(iconAtEverySize(pictures::icon()));
+    setWindowIcon(mainWindowIcon(pictures::icon()));
 }
 
 void Form1::showEvent(QShowEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// Checks shared by the window tests: a window's icon is offered at every size a
-// desktop asks for, a dialog's at a title bar's sizes and no larger, each drawn
-// from the program's icon as the desktop icons are.
+// Checks shared by the window tests: the main window's icon is offered at the
+// sizes a desktop asks of a window, a dialog's at a title bar's sizes and no
+// larger, each drawn from the program's icon as the desktop icons are.
 
 #include "pictures/iconsizes.h"
 #include "pictures/pictures.h"
@@ -30,8 +30,8 @@ inline void expectIconAtSizes(const QIcon& icon, std::span<const int> wanted) {
     }
 }
 
-inline void expectIconAtEverySize(const QIcon& icon) {
-    expectIconAtSizes(icon, IconSizes);
+inline void expectMainWindowIcon(const QIcon& icon) {
+    expectIconAtSizes(icon, WindowIconSizes);
 }
 
 inline void expectDialogIcon(const QIcon& icon) {

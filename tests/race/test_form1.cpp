@@ -55,16 +55,16 @@ class Form1Test : public testing::Test, protected fakes::MainWindow {
 
 // The icon is made before the window first shows, by the steps the start-up
 // runs while the splash shows or else by the showing.
-TEST_F(Form1Test, WindowIconAtEverySizeOnceShown) {
+TEST_F(Form1Test, WindowIconAtAWindowsSizesOnceShown) {
     form.show();
-    fakes::expectIconAtEverySize(form.windowIcon());
+    fakes::expectMainWindowIcon(form.windowIcon());
 }
 
 TEST_F(Form1Test, PreparationStepsGiveTheIconBeforeTheWindowShows) {
     for (const auto& step : form.preparationSteps())
         step();
     EXPECT_FALSE(form.isVisible());
-    fakes::expectIconAtEverySize(form.windowIcon());
+    fakes::expectMainWindowIcon(form.windowIcon());
     EXPECT_TRUE(form.testAttribute(Qt::WA_WState_Created)) << "the window is on the display";
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 class MessageBoxesTest : public testing::Test {
   protected:
-    MessageBoxesTest() { owner.setWindowIcon(iconAtEverySize(pictures::icon())); }
+    MessageBoxesTest() { owner.setWindowIcon(mainWindowIcon(pictures::icon())); }
 
     // Runs `look` on the box once it is up, then presses its button `press`.
     Dialogs::Answer answer(Dialogs::Buttons buttons, QMessageBox::StandardButton press,
