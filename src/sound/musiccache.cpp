@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,6 +170,11 @@ void renderMusic(const QByteArray& midi, const QString& soundFont, const QString
     const QByteArray output = QFile::encodeName(file);
     const QString folder = QFileInfo(file).absolutePath();
     std::thread([program, font, output, midi, folder, file] {
+        // This thread only starts the renderer and waits for it. At a lower
+        // priority itself, it starts the renderer there from its first
+        // instruction, so that even the renderer's start (loading FluidSynth
+        // and the libraries under it) gives way to the game's window.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
         const bool ok = QDir().mkpath(folder) && runRenderer(program, font, output, midi);
         if (ok)
             removeOtherRenders(folder, QFileInfo(file).fileName());

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -197,10 +198,12 @@ int main(int argc, char** argv) {
     const char* soundFont = argv[1];
     const std::string output = argv[2];
     // Background work: the game's window, whose start-up this render
-    // overlaps, comes first on a busy processor.
+    // overlaps, comes first on a busy processor. The game starts it at nice
+    // 10 already; started otherwise, it goes there itself.
     errno = 0;
-    if (nice(10) == -1 && errno != 0)
-        std::perror("pelgor-music: nice");
+    const int niceness = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0 && niceness < 10 && setpriority(PRIO_PROCESS, 0, 10) != 0)
+        std::perror("pelgor-music: setpriority");
 
     std::vector<char> midi;
     if (!readAll(STDIN_FILENO, midi) || midi.empty()) {
