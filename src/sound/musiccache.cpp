@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -53,7 +54,7 @@ void finishRender(const QString& file, bool ok) {
 // Runs on a thread of its own, so that neither starting the process nor its
 // run holds up the players' thread.
 bool runRenderer(const QByteArray& program, const QByteArray& soundFont, const QByteArray& file,
-                 const QByteArray& midi) {
+                 const QByteArray& midi, int lock) {
     // A socket rather than a pipe: a write to a renderer that ended early
     // fails instead of raising SIGPIPE.
     int input[2];
@@ -63,6 +64,10 @@ bool runRenderer(const QByteArray& program, const QByteArray& soundFont, const Q
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // The renderer holds the lock of the renders as its descriptor 3 until it
+    // ends.
+    if (lock >= 0)
+        posix_spawn_file_actions_adddup2(&actions, lock, 3);
     char* const argv[] = {const_cast<char*>(program.constData()),
                           const_cast<char*>(soundFont.constData()),
                           const_cast<char*>(file.constData()), nullptr};
@@ -91,6 +96,22 @@ bool runRenderer(const QByteArray& program, const QByteArray& soundFont, const Q
             return false;
     }
     return written == midi.size() && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Waits for the lock of the renders in `folder` and returns its descriptor,
+// or -1 where there can be none (the render then goes ahead without it).
+int lockRenders(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder + u'/' + QLatin1String(RenderLockName));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
 }
 
 } // namespace
@@ -175,8 +196,14 @@ void renderMusic(const QByteArray& midi, const QString& soundFont, const QString
         // instruction, so that even the renderer's start (loading FluidSynth
         // and the libraries under it) gives way to the game's window.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-        const bool ok = QDir().mkpath(folder) && runRenderer(program, font, output, midi);
-        if (ok)
+        bool ok = QDir().mkpath(folder);
+        const int lock = ok ? lockRenders(folder) : -1;
+        // Rendered meanwhile by another copy of the game: done.
+        const bool there = ok && QFileInfo(file).isFile();
+        ok = ok && (there || runRenderer(program, font, output, midi, lock));
+        if (lock >= 0)
+            ::close(lock);
+        if (ok && !there)
             removeOtherRenders(folder, QFileInfo(file).fileName());
         // The players' thread hears of it from its event loop.
         if (QCoreApplication* app = QCoreApplication::instance())

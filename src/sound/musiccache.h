@@ -49,7 +49,14 @@ void removeOtherRenders(const QString& folder, const QString& keep);
 // whether the file is now there, from this thread's event loop once the
 // renderer has ended, unless `context` is gone by then. A successful render
 // removes the folder's other renders. Returns at once.
+//
+// Renders in one folder run one at a time, whichever copy of the game started
+// them: each takes the folder's RenderLockName file's lock first, and its
+// renderer holds it to its end, even when the game that started it has ended
+// (as renders outlive the game, to fill the cache). A render that finds
+// `file` there once it has the lock is done without rendering again.
 void renderMusic(const QByteArray& midi, const QString& soundFont, const QString& file,
                  QObject* context, std::function<void(bool rendered)> done);
+inline constexpr char RenderLockName[] = "render.lock";
 
 } // namespace pelgor

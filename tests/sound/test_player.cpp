@@ -37,6 +37,8 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -894,6 +896,66 @@ TEST(MusicCacheTest, FolderIsPelgorInTheUsersCache) {
         EXPECT_EQ(musicCacheFolder(), row.folder) << (row.value ? row.value : "(unset)");
     }
     qputenv("XDG_CACHE_HOME", saved);
+}
+
+// Renders in one cache folder run one at a time, whichever copy of the game
+// started them. With another copy's render under way (the test holds the
+// folder's lock as its renderer would), a new render waits; when the lock is
+// free it renders, its renderer holding the lock, or, where the other copy's
+// render is there by then, it is done without rendering again.
+TEST(MusicCacheTest, RendersRunOneAtATimeAcrossCopiesOfTheGame) {
+    for (const bool otherCopyRenders : {false, true}) {
+        SCOPED_TRACE(otherCopyRenders ? "the other copy leaves the render" : "it leaves none");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString notes = dir.filePath(QStringLiteral("notes"));
+        const QString lockFile = dir.filePath(QLatin1String(RenderLockName));
+        const QString file =
+            dir.filePath(QStringLiteral("music-0123456789abcdef0123456789abcdef.ogg"));
+        // A renderer that notes whether the lock is free while it runs.
+        const QString renderer = dir.filePath(QStringLiteral("renderer"));
+        ASSERT_TRUE(writeFile(renderer, "#!/bin/sh\n"
+                                        "if flock -n \"" +
+                                            QFile::encodeName(lockFile) +
+                                            "\" true; "
+                                            "then echo free >> \"" +
+                                            QFile::encodeName(notes) +
+                                            "\"; "
+                                            "else echo held >> \"" +
+                                            QFile::encodeName(notes) +
+                                            "\"; fi\n"
+                                            "cat > /dev/null; printf OggS > \"$2\"\n"));
+        ASSERT_EQ(::chmod(QFile::encodeName(renderer).constData(), 0700), 0);
+        const QByteArray savedRenderer = qgetenv("PELGOR_MUSIC_RENDERER");
+        qputenv("PELGOR_MUSIC_RENDERER", QFile::encodeName(renderer));
+
+        const int otherCopy =
+            ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(otherCopy, 0);
+        ASSERT_EQ(::flock(otherCopy, LOCK_EX), 0);
+        QObject context;
+        std::optional<bool> rendered;
+        renderMusic("MThd", QStringLiteral("font.sf2"), file, &context,
+                    [&rendered](bool ok) { rendered = ok; });
+        runFor(300);
+        EXPECT_FALSE(rendered.has_value()) << "done while the other copy renders";
+        EXPECT_FALSE(QFileInfo::exists(notes)) << "rendering beside the other copy";
+        if (otherCopyRenders) {
+            ASSERT_TRUE(writeFile(file, "OggS"));
+        }
+        ::close(otherCopy);
+
+        EXPECT_TRUE(runUntil([&] { return rendered.has_value(); }, 5000));
+        EXPECT_EQ(rendered, std::optional<bool>(true));
+        if (otherCopyRenders) {
+            EXPECT_FALSE(QFileInfo::exists(notes)) << "rendered again";
+        } else {
+            QFile noted(notes);
+            ASSERT_TRUE(noted.open(QIODevice::ReadOnly));
+            EXPECT_EQ(noted.readAll(), "held\n") << "the renderer ran once, holding the lock";
+        }
+        qputenv("PELGOR_MUSIC_RENDERER", savedRenderer);
+    }
 }
 
 class RenderedMusicTest : public SoundFiles {
