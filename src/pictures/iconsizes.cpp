@@ -140,16 +140,18 @@ class ScaledIconEngine final : public QIconEngine {
     std::span<const int> sizes_; // one of the size lists, which live as long as the program
 };
 
+QIcon iconAtSizes(const QImage& source, std::span<const int> sizes) {
+    return QIcon(new ScaledIconEngine(source.convertToFormat(QImage::Format_ARGB32), sizes));
+}
+
 } // namespace
 
 QIcon mainWindowIcon(const QImage& source) {
-    return QIcon(
-        new ScaledIconEngine(source.convertToFormat(QImage::Format_ARGB32), WindowIconSizes));
+    return iconAtSizes(source, WindowIconSizes);
 }
 
 QIcon dialogIcon(const QImage& source) {
-    return QIcon(
-        new ScaledIconEngine(source.convertToFormat(QImage::Format_ARGB32), DialogIconSizes));
+    return iconAtSizes(source, DialogIconSizes);
 }
 
 } // namespace pelgor

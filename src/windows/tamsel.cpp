@@ -71,11 +71,19 @@ Tamsel::Tamsel(const Program& program, MMControl& player, QWidget* parent)
 
     logoPicture_ = pictures::logo();
     logo_ = new QLabel(this);
-    logo_->setPixmap(QPixmap::fromImage(logoPicture_));
     logo_->setScaledContents(true);
     logo_->setGeometry(splash::logoPixels(1, size()));
     logo_->hide();
     logo_->installEventFilter(this);
+    drawing_ = ServerDrawing::attach(*this);
+    if (drawing_) {
+        // Qt never paints the window: the label keeps no copy of the logo,
+        // and being on screen is told by the window's first exposure.
+        drawing_->setBackground(backColour());
+        windowHandle()->installEventFilter(this);
+    } else {
+        logo_->setPixmap(QPixmap::fromImage(logoPicture_));
+    }
 
     timer1_.setInterval(100);
     timer2_.setInterval(100);
@@ -101,16 +109,6 @@ void Tamsel::exec() {
     // window also takes the screen's size itself.
     if (const QScreen* where = screen())
         setGeometry(where->geometry());
-    drawing_ = ServerDrawing::attach(*this);
-    if (drawing_) {
-        // Qt no longer paints the window: the label's own copy of the logo
-        // goes, and being on screen is told by the window's first exposure.
-        logo_->clear();
-        drawing_->setBackground(backColour());
-        if (logo_->isVisibleTo(this))
-            drawing_->showPicture(logoPicture_, logo_->geometry());
-        windowHandle()->installEventFilter(this);
-    }
     showFullScreen();
     if (!drawing_)
         prefaultBackingStore();

@@ -14,7 +14,8 @@ SPLASH=$(find_window Tamsel)
 read -r _ _ width height <<<"$(window_geometry "$SPLASH")"
 [ "$width" = 1024 ] && [ "$height" = 768 ] || fail "the splash is ${width}x$height, not the screen"
 
-# The ramp's colours as the screen shows them (RRGGBB), step 0 to 16.
+# The ramp's colours as the screen shows them (RRGGBB): black, the blues
+# from 0x10 up to 0x80, the pale yellows from 0xFFFF8F up to 0xFFFFEF, white.
 ramp="000000"
 for step in 1 2 3 4 5 6 7 8; do ramp+=" 0000$(printf %02X $((step * 16)))"; done
 for step in 9 10 11 12 13 14 15; do ramp+=" FFFF$(printf %02X $((step * 16 - 1)))"; done
