@@ -8,15 +8,22 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace pelgor::mixer {
 
+// A sound is held in memory, converted, or, when its file already holds
+// 16-bit samples at the mixer's rate, read from the file as it plays.
 struct Sound {
-    Uint8* data = nullptr; // SDL's allocation
-    qint64 bytes = 0;
+    Uint8* data = nullptr; // SDL's allocation, for a sound held in memory
+    qint64 bytes = 0;      // the length in the mixer's format
+    int fd = -1;           // the sound's own descriptor of its file
+    qint64 offset = 0;     // where in the file the samples start
+    int fileChannels = 0;  // one or two
 };
 
 struct Stream {
@@ -33,8 +40,8 @@ struct Voice {
 struct MixerState {
     SDL_AudioDeviceID device = 0;
     std::array<Voice, Channels> voices{};
-    Stream* stream = nullptr; // the stream playing
-    std::vector<Uint8> decoded;
+    Stream* stream = nullptr;   // the stream playing
+    std::vector<Uint8> scratch; // samples read or decoded for one buffer's mix
     void (*channelFinished)(int) = nullptr;
     void (*streamFinished)() = nullptr;
     void (*streamMixed)(int) = nullptr;
@@ -85,6 +92,41 @@ int decode(Stream* stream, Uint8* out, int bytes) {
     return filled;
 }
 
+// Up to `bytes` of a sound in the mixer's format from byte `position` on,
+// into `out`; fewer at its end, or where its file has been cut short since.
+qint64 readSamples(const Sound& sound, qint64 position, Uint8* out, qint64 bytes) {
+    bytes = std::clamp<qint64>(std::min(bytes, sound.bytes - position), 0, bytes);
+    bytes -= bytes % FrameBytes;
+    if (sound.fd < 0) {
+        if (bytes > 0)
+            std::memcpy(out, sound.data + position, std::size_t(bytes));
+        return bytes;
+    }
+    const qint64 frameBytes = 2 * sound.fileChannels;
+    const qint64 wanted = bytes / FrameBytes * frameBytes;
+    const qint64 start = sound.offset + position / FrameBytes * frameBytes;
+    qint64 done = 0;
+    while (done < wanted) {
+        const ssize_t got =
+            ::pread(sound.fd, out + done, std::size_t(wanted - done), off_t(start + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    const qint64 frames = done / frameBytes;
+    if (sound.fileChannels == 1) {
+        // Each sample to both sides, from the last on, so that none is
+        // overwritten before it is copied.
+        for (qint64 i = frames - 1; i >= 0; --i) {
+            std::memmove(out + 4 * i, out + 2 * i, 2);
+            std::memcpy(out + 4 * i + 2, out + 4 * i, 2);
+        }
+    }
+    return frames * FrameBytes;
+}
+
 // SDL's audio thread, with the device locked: one buffer of the mix.
 void SDLCALL mix(void*, Uint8* out, int bytes) {
     auto& s = state();
@@ -96,13 +138,22 @@ void SDLCALL mix(void*, Uint8* out, int bytes) {
         Voice& voice = s.voices[static_cast<std::size_t>(channel)];
         if (voice.sound == nullptr)
             continue;
-        const qint64 left = voice.sound->bytes - voice.position;
-        const auto now = static_cast<Uint32>(std::clamp<qint64>(left, 0, bytes));
-        if (now > 0)
-            sdl::SDL_MixAudioFormat(out, voice.sound->data + voice.position, AUDIO_S16SYS, now,
-                                    SDL_MIX_MAXVOLUME);
+        const qint64 wanted = std::clamp<qint64>(voice.sound->bytes - voice.position, 0, bytes);
+        qint64 now = 0;
+        while (now < wanted) {
+            const qint64 piece = std::min<qint64>(wanted - now, qint64(s.scratch.size()));
+            const qint64 got =
+                readSamples(*voice.sound, voice.position + now, s.scratch.data(), piece);
+            if (got > 0)
+                sdl::SDL_MixAudioFormat(out + now, s.scratch.data(), AUDIO_S16SYS, Uint32(got),
+                                        SDL_MIX_MAXVOLUME);
+            now += got;
+            if (got == 0 || got < piece)
+                break;
+        }
         voice.position += now;
-        if (voice.position >= voice.sound->bytes) {
+        // A file cut short while it plays ends its sound where it now ends.
+        if (voice.position >= voice.sound->bytes || now < wanted) {
             voice.sound = nullptr;
             ended[static_cast<std::size_t>(endedCount++)] = channel;
         }
@@ -111,10 +162,10 @@ void SDLCALL mix(void*, Uint8* out, int bytes) {
     const bool streamed = s.stream != nullptr;
     bool streamEnded = false;
     for (int done = 0; s.stream != nullptr && done < bytes;) {
-        const int piece = std::min(bytes - done, static_cast<int>(s.decoded.size()));
-        const int got = decode(s.stream, s.decoded.data(), piece);
+        const int piece = std::min(bytes - done, static_cast<int>(s.scratch.size()));
+        const int got = decode(s.stream, s.scratch.data(), piece);
         if (got > 0)
-            sdl::SDL_MixAudioFormat(out + done, s.decoded.data(), AUDIO_S16SYS,
+            sdl::SDL_MixAudioFormat(out + done, s.scratch.data(), AUDIO_S16SYS,
                                     static_cast<Uint32>(got), SDL_MIX_MAXVOLUME);
         done += got;
         if (got < piece) {
@@ -154,7 +205,7 @@ std::uint32_t openDevice(int bufferFrames) {
     const SDL_AudioDeviceID device = sdl::SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0)
         return 0;
-    s.decoded.resize(have.size > 0 ? have.size : std::size_t(bufferFrames) * FrameBytes);
+    s.scratch.resize(have.size > 0 ? have.size : std::size_t(bufferFrames) * FrameBytes);
     s.voices = {};
     s.stream = nullptr;
     s.device = device;
@@ -275,6 +326,57 @@ Sound* loadWavFrom(SDL_RWops* source, bool freeSource) {
     return new Sound{data, qint64(length) / FrameBytes * FrameBytes};
 }
 
+// Where a WAV file's samples lie and how many channels they have, when the
+// file holds exactly 16-bit PCM at the mixer's rate, one or two channels,
+// and all of its samples lie within its first `size` bytes. Anything else
+// (another format, a file cut short, chunks out of order) is none.
+struct PlainWave {
+    qint64 offset = 0;
+    qint64 bytes = 0;
+    int channels = 0;
+};
+
+std::optional<PlainWave> plainWave(int fd, qint64 size) {
+    if constexpr (SDL_BYTEORDER != SDL_LIL_ENDIAN)
+        return std::nullopt; // the file's samples are little-endian
+    auto readAt = [fd](qint64 at, Uint8* out, qint64 bytes) {
+        return ::pread(fd, out, std::size_t(bytes), off_t(at)) == ssize_t(bytes);
+    };
+    auto u16 = [](const Uint8* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; };
+    auto u32 = [&](const Uint8* p) { return qint64(u16(p)) | qint64(u16(p + 2)) << 16; };
+
+    Uint8 header[12];
+    if (size < 12 || !readAt(0, header, 12) || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    int channels = 0;
+    qint64 at = 12;
+    for (int chunk = 0; chunk < 64 && at + 8 <= size; ++chunk) {
+        Uint8 head[8];
+        if (!readAt(at, head, 8))
+            return std::nullopt;
+        const qint64 length = u32(head + 4);
+        const qint64 body = at + 8;
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            Uint8 fmt[16];
+            if (length < 16 || body + 16 > size || !readAt(body, fmt, 16))
+                return std::nullopt;
+            channels = int(u16(fmt + 2));
+            const bool pcm16 = u16(fmt) == 1 && u16(fmt + 14) == 16;
+            if (!pcm16 || (channels != 1 && channels != 2) || u32(fmt + 4) != Frequency ||
+                u16(fmt + 12) != unsigned(2 * channels))
+                return std::nullopt;
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            if (channels == 0 || length == 0 || length % (2 * channels) != 0 ||
+                body + length > size)
+                return std::nullopt;
+            return PlainWave{body, length, channels};
+        }
+        at = body + length + (length & 1); // chunks are padded to an even length
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Sound* loadWav(const QByteArray& bytes) {
@@ -284,6 +386,16 @@ Sound* loadWav(const QByteArray& bytes) {
 Sound* loadWavFile(int fd, qint64 size, qint64 maxBytes) {
     if (fd < 0 || size < 0 || maxBytes < 0)
         return nullptr;
+    // Samples the mixer can take as they are stay in the file: the sound keeps
+    // a descriptor of its own, and the mixing reads each buffer's share.
+    if (const std::optional<PlainWave> wave = plainWave(fd, std::min(size, maxBytes))) {
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own >= 0) {
+            ::posix_fadvise(own, wave->offset, wave->bytes, POSIX_FADV_WILLNEED);
+            return new Sound{nullptr, wave->bytes / (2 * wave->channels) * FrameBytes, own,
+                             wave->offset, wave->channels};
+        }
+    }
     DescriptorReader reader;
     reader.ops.size = &readerSize;
     reader.ops.seek = &readerSeek;
@@ -309,6 +421,8 @@ void freeSound(Sound* sound) {
         }
     }
     sdl::SDL_free(sound->data);
+    if (sound->fd >= 0)
+        ::close(sound->fd);
     delete sound;
 }
 
@@ -316,8 +430,10 @@ qint64 soundBytes(const Sound* sound) {
     return sound != nullptr ? sound->bytes : 0;
 }
 
-const std::uint8_t* soundData(const Sound* sound) {
-    return sound != nullptr ? sound->data : nullptr;
+qint64 readSound(const Sound* sound, qint64 from, std::uint8_t* out, qint64 bytes) {
+    if (sound == nullptr || from < 0 || bytes <= 0)
+        return 0;
+    return readSamples(*sound, from / FrameBytes * FrameBytes, out, bytes);
 }
 
 bool play(int channel, const Sound* sound, qint64 from) {

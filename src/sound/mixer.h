@@ -8,8 +8,9 @@
 namespace pelgor::mixer {
 
 // The program's mixer on SDL2's audio output: a fixed set of channels, each
-// playing a sound held in memory (the cues), and one stream decoded from an
-// Ogg Vorbis file as it plays (the rendered music). It mixes 44100 Hz,
+// playing a sound (the cues), and one stream decoded from an Ogg Vorbis file
+// as it plays (the rendered music). A cue file of 16-bit samples at the
+// mixer's rate is read as it plays too; any other is converted into memory. It mixes 44100 Hz,
 // signed 16-bit, two interleaved channels; SDL converts that to whatever the
 // device wants.
 //
@@ -39,14 +40,18 @@ std::uint32_t device();
 
 // A WAV file's bytes as a sound; null when they are not a WAV file SDL reads.
 Sound* loadWav(const QByteArray& bytes);
-// The same, read straight from a file open on `fd` (from its start; `size`
-// bytes long when opened) as SDL needs it, never past `maxBytes` bytes
-// however much the file grows meanwhile. The descriptor stays open.
+// The same from a file open on `fd` (from its start; `size` bytes long when
+// opened), never past `maxBytes` bytes however much the file grows meanwhile.
+// The descriptor stays the caller's. A file the mixer plays as it is stays
+// where it is, read through a descriptor of the sound's own as it plays: it
+// then ends early if the file is cut short meanwhile.
 Sound* loadWavFile(int fd, qint64 size, qint64 maxBytes);
 void freeSound(Sound* sound);
-// The sound's length in the mixer's format, in bytes, and its samples.
+// The sound's length in the mixer's format, in bytes.
 qint64 soundBytes(const Sound* sound);
-const std::uint8_t* soundData(const Sound* sound);
+// Up to `bytes` of the sound's samples in the mixer's format from byte `from`
+// on, into `out`; returns how many bytes that was.
+qint64 readSound(const Sound* sound, qint64 from, std::uint8_t* out, qint64 bytes);
 
 // Plays `sound` on `channel` from byte `from` on (clamped to its length),
 // replacing what the channel played. False when the channel or sound is not

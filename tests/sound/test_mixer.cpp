@@ -1,6 +1,6 @@
 // The program's mixer on SDL's silent "dummy" output: the cue files it takes
-// and the format it converts them to, a start position past a sound's end, and
-// a sound freed while it plays.
+// and the format it converts them to, cues played from their files, a start
+// position past a sound's end, and a sound freed while it plays.
 
 #include "fakes/wavefile.h"
 #include "sound/audiooutput.h"
@@ -13,7 +13,9 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 namespace pelgor {
@@ -51,24 +53,55 @@ class MixerTest : public ::testing::Test {
 struct WaveCase {
     const char* name;
     int rate;
+    int channels;
 };
 
-class WaveFormatTest : public MixerTest, public ::testing::WithParamInterface<WaveCase> {};
+class WaveFormatTest : public MixerTest, public ::testing::WithParamInterface<WaveCase> {
+  protected:
+    QByteArray wave(int milliseconds) const {
+        return fakes::toneWave(milliseconds, 440, 0.5, GetParam().rate, 0, GetParam().channels);
+    }
+};
 
 // Every cue becomes 44100 Hz stereo: 100 ms are 4410 frames of 4 bytes
 // whatever the file's own rate.
-TEST_P(WaveFormatTest, MonoCueBecomesStereoAtTheMixersRate) {
-    mixer::Sound* sound = mixer::loadWav(fakes::toneWave(100, 440, 0.5, GetParam().rate));
+TEST_P(WaveFormatTest, CueBecomesStereoAtTheMixersRate) {
+    mixer::Sound* sound = mixer::loadWav(wave(100));
     ASSERT_NE(sound, nullptr);
     EXPECT_NEAR(mixer::soundBytes(sound), 4410 * mixer::FrameBytes, 8 * mixer::FrameBytes);
     EXPECT_EQ(mixer::soundBytes(sound) % mixer::FrameBytes, 0);
     mixer::freeSound(sound);
 }
 
-// A cue read straight from its file is the one its bytes give, sample for
-// sample, whatever the conversion it needs.
-TEST_P(WaveFormatTest, CueReadFromItsFileIsTheOneItsBytesGive) {
-    const QByteArray bytes = fakes::toneWave(300, 440, 0.5, GetParam().rate);
+// All of a sound's samples, from `from` on, read in pieces of an odd size.
+QByteArray samplesOf(const mixer::Sound* sound, qint64 from = 0) {
+    QByteArray all;
+    std::uint8_t piece[4 * 333];
+    for (qint64 got; (got = mixer::readSound(sound, from, piece, sizeof piece)) > 0; from += got)
+        all.append(reinterpret_cast<const char*>(piece), got);
+    return all;
+}
+
+// The largest difference between two runs of 16-bit samples of one length;
+// -1 when their lengths differ.
+int largestDifference(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size())
+        return -1;
+    int largest = 0;
+    for (qsizetype i = 0; i + 1 < a.size(); i += 2) {
+        qint16 x = 0, y = 0;
+        std::memcpy(&x, a.constData() + i, 2);
+        std::memcpy(&y, b.constData() + i, 2);
+        largest = std::max(largest, std::abs(int(x) - int(y)));
+    }
+    return largest;
+}
+
+// A cue opened from its file, whether it is played from the file as it is or
+// converted, is the one its bytes give, sample for sample, from any frame on
+// (SDL's conversion of mono may round a sample one step the other way).
+TEST_P(WaveFormatTest, CueFromItsFileIsTheOneItsBytesGive) {
+    const QByteArray bytes = wave(300);
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
     ASSERT_EQ(file.write(bytes), bytes.size());
@@ -78,17 +111,40 @@ TEST_P(WaveFormatTest, CueReadFromItsFileIsTheOneItsBytesGive) {
     ASSERT_NE(fromBytes, nullptr);
     ASSERT_NE(fromFile, nullptr);
     ASSERT_EQ(mixer::soundBytes(fromFile), mixer::soundBytes(fromBytes));
-    EXPECT_EQ(std::memcmp(mixer::soundData(fromFile), mixer::soundData(fromBytes),
-                          std::size_t(mixer::soundBytes(fromFile))),
-              0);
+    const QByteArray samples = samplesOf(fromFile);
+    EXPECT_EQ(samples.size(), mixer::soundBytes(fromFile));
+    EXPECT_LE(largestDifference(samples, samplesOf(fromBytes)), 1);
+    EXPECT_GE(largestDifference(samples, samplesOf(fromBytes)), 0);
+    EXPECT_EQ(samplesOf(fromFile, 1001 * mixer::FrameBytes), samples.mid(1001 * mixer::FrameBytes));
     mixer::freeSound(fromBytes);
     mixer::freeSound(fromFile);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, WaveFormatTest,
-                         ::testing::Values(WaveCase{"cd", 44100}, WaveCase{"half", 22050},
-                                           WaveCase{"quarter", 11025}),
+INSTANTIATE_TEST_SUITE_P(Formats, WaveFormatTest,
+                         ::testing::Values(WaveCase{"cd", 44100, 1}, WaveCase{"cdStereo", 44100, 2},
+                                           WaveCase{"half", 22050, 1},
+                                           WaveCase{"quarterStereo", 11025, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A cue played from its file whose file is cut short meanwhile ends where the
+// file now ends, with its report, and does not wait out the length it had.
+TEST_F(MixerTest, CueWhoseFileIsCutShortWhileItPlaysEndsThere) {
+    const QByteArray bytes = fakes::toneWave(3000, 440, 0.5);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(file.flush());
+    mixer::Sound* sound = mixer::loadWavFile(file.handle(), bytes.size(), 1 << 20);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(mixer::play(4, sound));
+    QThread::msleep(50);
+    ASSERT_TRUE(file.resize(44 + 2 * 4410)); // the header and 100 ms
+    EXPECT_TRUE(within([] { return finishedChannel == 4; }));
+    EXPECT_FALSE(mixer::playing(4));
+    std::uint8_t frame[mixer::FrameBytes];
+    EXPECT_EQ(mixer::readSound(sound, 4410 * mixer::FrameBytes, frame, sizeof frame), 0);
+    mixer::freeSound(sound);
+}
 
 TEST_F(MixerTest, RefusesWhatIsNoWaveFile) {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("RIFF"), QByteArray(4096, 'x'),
