@@ -9,10 +9,13 @@
 #include "race/playfield.h"
 #include "race/pointertap.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QStyle>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -320,6 +323,15 @@ std::vector<std::function<void()>> Form1::preparationSteps() {
         [this] { ensurePolished(); },
         [this] { winId(); },
         [this] { pointerTap_->attach(); },
+    };
+}
+
+std::vector<std::function<void()>> Form1::groundworkSteps() {
+    return {
+        [] { QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton); },
+        [] {
+            QFontMetrics(QApplication::font("QMenuBar")).horizontalAdvance(QStringLiteral("Game"));
+        },
     };
 }
 
