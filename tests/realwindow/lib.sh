@@ -47,9 +47,14 @@ start_game() {
     [[ " $* " == *" -display "* ]] && env=(-u DISPLAY "${env[@]}")
     (cd "$WORK" && exec env "${env[@]}" "$APP/pelgor" "$@" >"$WORK/game.log" 2>&1) &
     GAME_PID=$!
-    # A search that fails is tried again: xdotool ends on the X error it gets
-    # when a window goes away while it walks the tree, as other programs on the
-    # display (a window manager, a clipboard manager) make and destroy windows.
+    wait_main_window
+}
+
+# Waits for the game's main window; leaves its id in $WIN. A search that fails
+# is tried again: xdotool ends on the X error it gets when a window goes away
+# while it walks the tree, as other programs on the display (a window manager,
+# a clipboard manager) and the game's own splash make and destroy windows.
+wait_main_window() {
     local deadline=$((SECONDS + 20))
     WIN=
     while [ -z "$WIN" ]; do

@@ -74,8 +74,7 @@ done
 before=$(md5sum <"$APP/Pelgor.dat")
 (cd "$WORK" && ulimit -f 0 && exec "$APP/pelgor" >"$WORK/game.log" 2>&1) &
 GAME_PID=$!
-WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelgor with Lumo!$' | sed -n 1p) ||
-    fail "file size limit: the main window did not appear"
+wait_main_window
 skip_splash
 sleep 0.3
 press_in "$WIN" F9
