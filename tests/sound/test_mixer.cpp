@@ -39,6 +39,13 @@ template <typename Done> bool within(Done done) {
     return true;
 }
 
+// A temporary file holding `bytes`, open for reading.
+void writeFile(QTemporaryFile& file, const QByteArray& bytes) {
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(file.flush());
+}
+
 class MixerTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -103,9 +110,7 @@ int largestDifference(const QByteArray& a, const QByteArray& b) {
 TEST_P(WaveFormatTest, CueFromItsFileIsTheOneItsBytesGive) {
     const QByteArray bytes = wave(300);
     QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    ASSERT_EQ(file.write(bytes), bytes.size());
-    ASSERT_TRUE(file.flush());
+    ASSERT_NO_FATAL_FAILURE(writeFile(file, bytes));
     mixer::Sound* fromBytes = mixer::loadWav(bytes);
     mixer::Sound* fromFile = mixer::loadWavFile(file.handle(), bytes.size(), 1 << 20);
     ASSERT_NE(fromBytes, nullptr);
@@ -131,9 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, WaveFormatTest,
 TEST_F(MixerTest, CueWhoseFileIsCutShortWhileItPlaysEndsThere) {
     const QByteArray bytes = fakes::toneWave(3000, 440, 0.5);
     QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    ASSERT_EQ(file.write(bytes), bytes.size());
-    ASSERT_TRUE(file.flush());
+    ASSERT_NO_FATAL_FAILURE(writeFile(file, bytes));
     mixer::Sound* sound = mixer::loadWavFile(file.handle(), bytes.size(), 1 << 20);
     ASSERT_NE(sound, nullptr);
     ASSERT_TRUE(mixer::play(4, sound));
@@ -158,9 +161,7 @@ TEST_F(MixerTest, RefusesWhatIsNoWaveFile) {
 TEST_F(MixerTest, CueFileIsNeverReadPastTheBound) {
     const QByteArray bytes = fakes::toneWave(2000, 440, 0.5);
     QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    ASSERT_EQ(file.write(bytes), bytes.size());
-    ASSERT_TRUE(file.flush());
+    ASSERT_NO_FATAL_FAILURE(writeFile(file, bytes));
     constexpr qint64 Header = 44, Bound = Header + 4000;
     mixer::Sound* sound = mixer::loadWavFile(file.handle(), Bound, Bound);
     if (sound != nullptr) {
