@@ -60,9 +60,9 @@ void Game::load() {
     // needed at GO, so the output never holds up a window. Once the fonts are
     // known, one step per event loop pass, what the main window's making
     // needs first is made, then the window is made and placed, shows what
-    // was read and prepares its first showing. A splash
-    // closed early leaves the window shown when its last step is done;
-    // without a splash, they are all done at once.
+    // was read and prepares its first showing. A splash closed early leaves
+    // the window shown when its last step is done; without a splash, they are
+    // all done at once.
     soundToOpen_ = soundOn(program_);
     addSteps(Form1::groundworkSteps());
     addSteps({[this, applySize] { makeForm(applySize); }});

@@ -92,10 +92,26 @@ int decode(Stream* stream, Uint8* out, int bytes) {
     return filled;
 }
 
+// Reads up to `bytes` at offset `at` of the file open on `fd`, going on
+// after an interrupted or short read; fewer at the file's end or on an error.
+qint64 readAt(int fd, void* out, qint64 bytes, qint64 at) {
+    qint64 done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(fd, static_cast<char*>(out) + done, std::size_t(bytes - done),
+                                    off_t(at + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
 // Up to `bytes` of a sound in the mixer's format from byte `position` on,
 // into `out`; fewer at its end, or where its file has been cut short since.
 qint64 readSamples(const Sound& sound, qint64 position, Uint8* out, qint64 bytes) {
-    bytes = std::clamp<qint64>(std::min(bytes, sound.bytes - position), 0, bytes);
+    bytes = std::max<qint64>(std::min(bytes, sound.bytes - position), 0);
     bytes -= bytes % FrameBytes;
     if (sound.fd < 0) {
         if (bytes > 0)
@@ -105,17 +121,7 @@ qint64 readSamples(const Sound& sound, qint64 position, Uint8* out, qint64 bytes
     const qint64 frameBytes = 2 * sound.fileChannels;
     const qint64 wanted = bytes / FrameBytes * frameBytes;
     const qint64 start = sound.offset + position / FrameBytes * frameBytes;
-    qint64 done = 0;
-    while (done < wanted) {
-        const ssize_t got =
-            ::pread(sound.fd, out + done, std::size_t(wanted - done), off_t(start + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    const qint64 frames = done / frameBytes;
+    const qint64 frames = readAt(sound.fd, out, wanted, start) / frameBytes;
     if (sound.fileChannels == 1) {
         // Each sample to both sides, from the last on, so that none is
         // overwritten before it is copied.
@@ -268,16 +274,8 @@ size_t SDLCALL readerRead(SDL_RWops* ops, void* out, size_t size, size_t count) 
         return 0;
     const auto room = static_cast<std::size_t>(std::max<Sint64>(reader.limit - reader.position, 0));
     const std::size_t wanted = count > room / size ? room / size * size : size * count;
-    std::size_t done = 0;
-    while (done < wanted) {
-        const ssize_t got = ::pread(reader.fd, static_cast<char*>(out) + done, wanted - done,
-                                    static_cast<off_t>(reader.position + Sint64(done)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
+    const auto done =
+        static_cast<std::size_t>(readAt(reader.fd, out, qint64(wanted), reader.position));
     reader.position += Sint64(done);
     return done / size;
 }
@@ -339,27 +337,27 @@ struct PlainWave {
 std::optional<PlainWave> plainWave(int fd, qint64 size) {
     if constexpr (SDL_BYTEORDER != SDL_LIL_ENDIAN)
         return std::nullopt; // the file's samples are little-endian
-    auto readAt = [fd](qint64 at, Uint8* out, qint64 bytes) {
-        return ::pread(fd, out, std::size_t(bytes), off_t(at)) == ssize_t(bytes);
+    auto readWhole = [fd](qint64 at, Uint8* out, qint64 bytes) {
+        return readAt(fd, out, bytes, at) == bytes;
     };
     auto u16 = [](const Uint8* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; };
     auto u32 = [&](const Uint8* p) { return qint64(u16(p)) | qint64(u16(p + 2)) << 16; };
 
     Uint8 header[12];
-    if (size < 12 || !readAt(0, header, 12) || std::memcmp(header, "RIFF", 4) != 0 ||
+    if (size < 12 || !readWhole(0, header, 12) || std::memcmp(header, "RIFF", 4) != 0 ||
         std::memcmp(header + 8, "WAVE", 4) != 0)
         return std::nullopt;
     int channels = 0;
     qint64 at = 12;
     for (int chunk = 0; chunk < 64 && at + 8 <= size; ++chunk) {
         Uint8 head[8];
-        if (!readAt(at, head, 8))
+        if (!readWhole(at, head, 8))
             return std::nullopt;
         const qint64 length = u32(head + 4);
         const qint64 body = at + 8;
         if (std::memcmp(head, "fmt ", 4) == 0) {
             Uint8 fmt[16];
-            if (length < 16 || body + 16 > size || !readAt(body, fmt, 16))
+            if (length < 16 || body + 16 > size || !readWhole(body, fmt, 16))
                 return std::nullopt;
             channels = int(u16(fmt + 2));
             const bool pcm16 = u16(fmt) == 1 && u16(fmt + 14) == 16;

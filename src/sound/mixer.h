@@ -10,9 +10,9 @@ namespace pelgor::mixer {
 // The program's mixer on SDL2's audio output: a fixed set of channels, each
 // playing a sound (the cues), and one stream decoded from an Ogg Vorbis file
 // as it plays (the rendered music). A cue file of 16-bit samples at the
-// mixer's rate is read as it plays too; any other is converted into memory. It mixes 44100 Hz,
-// signed 16-bit, two interleaved channels; SDL converts that to whatever the
-// device wants.
+// mixer's rate is read as it plays too; any other is converted into memory.
+// It mixes 44100 Hz, signed 16-bit, two interleaved channels; SDL converts
+// that to whatever the device wants.
 //
 // Everything but the callbacks runs on the players' thread; a change of what
 // plays takes SDL's lock of the device, under which the mixing runs. The

@@ -118,8 +118,9 @@ TEST_P(WaveFormatTest, CueFromItsFileIsTheOneItsBytesGive) {
     ASSERT_EQ(mixer::soundBytes(fromFile), mixer::soundBytes(fromBytes));
     const QByteArray samples = samplesOf(fromFile);
     EXPECT_EQ(samples.size(), mixer::soundBytes(fromFile));
-    EXPECT_LE(largestDifference(samples, samplesOf(fromBytes)), 1);
-    EXPECT_GE(largestDifference(samples, samplesOf(fromBytes)), 0);
+    const int difference = largestDifference(samples, samplesOf(fromBytes));
+    EXPECT_LE(difference, 1);
+    EXPECT_GE(difference, 0);
     EXPECT_EQ(samplesOf(fromFile, 1001 * mixer::FrameBytes), samples.mid(1001 * mixer::FrameBytes));
     mixer::freeSound(fromBytes);
     mixer::freeSound(fromFile);
