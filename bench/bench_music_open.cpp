@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         qputenv("PELGOR_MUSIC_RENDERER", QFile::encodeName(folder + "/pelgor-music"));
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
-    if (!pelgor::AudioOutput::open() || !pelgor::AudioOutput::midiAvailable()) {
+    if (!pelgor::AudioOutput::open() || !pelgor::musicCanBeRendered()) {
         std::printf("no output, soundfont or renderer\n");
         return 1;
     }

@@ -1,12 +1,13 @@
-// How quickly the players answer: from a Play to the first mixed buffer that
-// carries the sound, and from the mixer finishing a cue to its Done report.
-// Prints figures only. Uses the system's default output (or whatever
-// SDL_AUDIODRIVER names); without a sound card that is SDL's silent "dummy"
+// How quickly the players answer: from a Play to its Done report, less the
+// sound's own length, with the output's device open and after it has been
+// closed for idleness (the Play opens it again). Prints figures only. Uses the system's default
+// output (or whatever SDL_AUDIODRIVER names); without a sound card that is SDL's silent "dummy"
 // driver, which runs in real time all the same.
 
 #include "fakes/wavefile.h"
 #include "sound/audiooutput.h"
 #include "sound/mixer.h"
+#include "sound/musiccache.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
 
@@ -16,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,27 +37,12 @@ constexpr int Rate = 44100;
 constexpr int CueMs = 100;
 constexpr int CueRuns = 40;
 constexpr int MusicRuns = 5;
+constexpr int IdleRuns = 5;
 constexpr int TuneMs = 500; // the length of tuneMidi()
 
 qint64 now() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
         .count();
-}
-
-// Written by the mixer's post-mix hook on the audio thread.
-std::atomic<qint64> firstLoud{0}; // when the first buffer with sound was mixed
-std::atomic<qint64> lastLoud{0};  // when the latest buffer with sound was mixed
-
-void watchMix(const std::uint8_t* stream, int len) {
-    const auto* samples = reinterpret_cast<const std::int16_t*>(stream);
-    const bool loud =
-        std::any_of(samples, samples + len / 2, [](std::int16_t s) { return s != 0; });
-    if (!loud)
-        return;
-    const qint64 t = now();
-    qint64 none = 0;
-    firstLoud.compare_exchange_strong(none, t);
-    lastLoud = t;
 }
 
 QByteArray cueWav() {
@@ -98,12 +86,12 @@ void runFor(int ms) {
 
 struct Run {
     qint64 playAt = 0;
-    qint64 firstLoudAt = 0; // 0: no sound was mixed
-    qint64 lastLoudAt = 0;
     qint64 doneAt = 0; // 0: no report within 10 s
 };
 
-Run playOnce(pelgor::SdlMMControl& player) {
+// One Play and its report, after a pause of `pauseMs` and a random part of a
+// buffer period.
+Run playOnce(pelgor::SdlMMControl& player, int pauseMs = 0) {
     Run run;
     QEventLoop loop;
     const auto connection = QObject::connect(&player, &pelgor::MMControl::Done, &loop, [&](int) {
@@ -114,17 +102,13 @@ Run playOnce(pelgor::SdlMMControl& player) {
 
     // A pause of random length, so that Play falls anywhere in the mixer's
     // buffer period.
-    runFor(20 + QRandomGenerator::global()->bounded(30));
-    firstLoud = 0;
-    lastLoud = 0;
+    runFor(pauseMs + 20 + QRandomGenerator::global()->bounded(30));
     run.playAt = now();
     player.setNotify(true);
     player.setFrom(0);
     player.setCommand(QStringLiteral("Play"));
     loop.exec();
     QObject::disconnect(connection);
-    run.firstLoudAt = firstLoud;
-    run.lastLoudAt = lastLoud;
     return run;
 }
 
@@ -153,51 +137,52 @@ int main(int argc, char** argv) {
     }
     const int frequency = pelgor::mixer::Frequency;
     std::printf("driver %s, %d Hz, 2 channels, %d-frame buffer (%.1f ms), MIDI %s\n",
-                qPrintable(pelgor::AudioOutput::driverName()), frequency,
-                pelgor::AudioOutput::ChunkFrames,
-                1000.0 * pelgor::AudioOutput::ChunkFrames / frequency,
-                pelgor::AudioOutput::midiAvailable() ? "available" : "unavailable");
-    pelgor::mixer::setPostMix(&watchMix);
+                SDL_GetCurrentAudioDriver(), frequency, pelgor::AudioOutput::BufferFrames,
+                1000.0 * pelgor::AudioOutput::BufferFrames / frequency,
+                pelgor::musicCanBeRendered() ? "available" : "unavailable");
 
     pelgor::SdlMMControl effects;
     effects.setDeviceType(pelgor::sounds::WaveAudio);
     effects.setFileName(cue);
     effects.setCommand(QStringLiteral("Open"));
 
-    Stats cueStart;
-    Stats cueEnd;
-    for (int i = 0; i < CueRuns; ++i) {
-        const Run run = playOnce(effects);
-        if (run.doneAt == 0 || run.firstLoudAt == 0) {
-            std::fprintf(stderr, "a cue never sounded or never reported\n");
-            return 1;
+    const struct {
+        const char* what;
+        int pauseMs;
+        int runs;
+    } cueCases[] = {
+        {"cue, device open: Play -> Done(1) - length", 0, CueRuns},
+        {"cue, device closed: Play -> Done(1) - length", pelgor::AudioOutput::IdleCloseMs + 500,
+         IdleRuns},
+    };
+    for (const auto& c : cueCases) {
+        Stats stats;
+        for (int i = 0; i < c.runs; ++i) {
+            const Run run = playOnce(effects, c.pauseMs);
+            if (run.doneAt == 0) {
+                std::fprintf(stderr, "a cue never reported\n");
+                return 1;
+            }
+            stats.add(run.doneAt - run.playAt - CueMs * 1000);
         }
-        cueStart.add(run.firstLoudAt - run.playAt);
-        cueEnd.add(run.doneAt - run.lastLoudAt);
+        stats.print(c.what);
     }
-    cueStart.print("cue: Play -> first mixed buffer with sound");
-    cueEnd.print("cue: last mixed buffer with sound -> Done(1)");
 
-    if (pelgor::AudioOutput::midiAvailable()) {
+    if (pelgor::musicCanBeRendered()) {
         pelgor::SdlMMControl music;
         music.setDeviceType(pelgor::sounds::Sequencer);
         music.setFileName(tune);
         music.setCommand(QStringLiteral("Open"));
-        Stats musicStart;
         Stats musicEnd;
         for (int i = 0; i < MusicRuns; ++i) {
             const Run run = playOnce(music);
-            if (run.doneAt == 0 || run.firstLoudAt == 0) {
-                std::fprintf(stderr, "the music never sounded or never reported\n");
+            if (run.doneAt == 0) {
+                std::fprintf(stderr, "the music never reported\n");
                 return 1;
             }
-            musicStart.add(run.firstLoudAt - run.playAt);
-            musicEnd.add(run.doneAt - run.firstLoudAt - TuneMs * 1000);
+            musicEnd.add(run.doneAt - run.playAt - TuneMs * 1000);
         }
-        musicStart.print("music: Play -> first mixed buffer with sound");
-        musicEnd.print("music: first sound + file length -> Done(1)");
+        musicEnd.print("music: Play -> Done(1) - tune length");
     }
-
-    pelgor::mixer::setPostMix(nullptr);
     return 0;
 }

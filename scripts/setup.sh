@@ -18,11 +18,19 @@ PELGOR_PACKAGES=(
 # the Debian package, man to render the manual page, `file`, which cpack needs
 # to make the Debian package (a minimal Debian lacks it), a comma-decimal
 # locale, a window manager, and two desktops' clipboard managers (Xfce's
-# xfsettingsd and parcellite) with a session bus for them.
+# xfsettingsd and parcellite) with a session bus for them. The game also plays
+# through the two sound servers desktops run, PipeWire (with its session
+# manager WirePlumber and its PulseAudio service) and PulseAudio, which
+# pulseaudio-utils (pactl, parecord) drives and records; the session bus serves
+# them as well. The music's renderer is tested with the two other General MIDI
+# soundfonts Debian has besides TimGM6mb, FluidR3_GM (which becomes the
+# system's default soundfont) and MuseScore's small sf3 one.
 PELGOR_TEST_PACKAGES=(
     libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick
     desktop-file-utils appstream libxml2-utils lintian man-db file
     locales openbox xfce4-settings parcellite dbus-daemon
+    pipewire pipewire-pulse wireplumber pulseaudio pulseaudio-utils
+    fluid-soundfont-gm musescore-general-soundfont-small
 )
 # The comma-decimal locale that tests run the game in, as many players do.
 PELGOR_TEST_LOCALE=de_DE.UTF-8

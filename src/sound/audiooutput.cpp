@@ -1,20 +1,19 @@
 #include "sound/audiooutput.h"
 
 #include "sound/mixer.h"
-#include "sound/musiccache.h"
+#include "sound/sdllibrary.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QMetaObject>
-
-#include "sound/sdllibrary.h"
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include <unistd.h>
@@ -26,30 +25,52 @@ namespace {
 // The name sound mixers show for the program and for its one output stream.
 constexpr char AudioName[] = "Pelgor with Lumo!";
 
-static_assert(AudioOutput::MaxChannels == mixer::Channels);
-static_assert(AudioOutput::Frequency == mixer::Frequency);
+// What an opening found: the device (0 when none opened), the driver, and
+// when it ended on SDL's silent driver unasked, what each real one said.
+struct Opened {
+    bool loaded = false;
+    SDL_AudioDeviceID device = 0;
+    QByteArray driver;
+    QByteArray silentBecause;
+};
 
 struct OutputState {
     bool open = false;
     bool failed = false;
-    QString driver;
-    // The device's opening in the background, while it runs or until its
-    // result has been taken over.
+    std::unique_ptr<mixer::Mixer> mixer;
+    quint64 lastPlay = 0;
+
+    // The device the mixer plays on; 0 while closed for idleness or lost.
+    SDL_AudioDeviceID device = 0;
+    // The opening on a thread of its own, while it runs or until its result
+    // has been taken over. `reopening`: of a device closed since the output
+    // opened.
     std::thread opener;
     bool opening = false;
-    // The result the opener leaves for the players' thread.
-    bool openerSucceeded = false;
-    // The SDL device the mixer plays on, and whether the players' thread holds
-    // its mixing still.
-    SDL_AudioDeviceID device = 0;
-    bool held = false;
-    std::array<bool, AudioOutput::MaxChannels> taken{};
+    bool reopening = false;
+    Opened openerResult;
+
+    // The players' thread hears of the ends of plays, closes an idle device
+    // and checks a playing one.
+    QSocketNotifier* ends = nullptr;
+    QTimer* idleClose = nullptr;
+    QTimer* check = nullptr;
+    quint64 buffersAtCheck = 0;
+
+    std::array<bool, mixer::Channels> taken{};
     QList<AudioOutput::User*> users;
+    bool toldSilent = false;
 };
 
 OutputState& state() {
     static OutputState s;
     return s;
+}
+
+// SDL's audio thread: one buffer of the mix.
+void SDLCALL mixInto(void* mixer, Uint8* out, int bytes) {
+    static_cast<mixer::Mixer*>(mixer)->mix(reinterpret_cast<std::int16_t*>(out),
+                                           bytes / mixer::FrameBytes);
 }
 
 // The drivers to try, best first. An SDL_AUDIODRIVER from the environment is
@@ -122,70 +143,100 @@ class HeldBackErrors {
     int saved_ = -1;
 };
 
-bool openWith(const QByteArray& driver) {
-    if (driver.isEmpty())
-        sdl::SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    else
-        sdl::SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(), SDL_HINT_OVERRIDE);
-
-    if (sdl::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
-    if (mixer::openDevice(AudioOutput::ChunkFrames) != 0)
-        return true;
-    sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+// Opens the device of the SDL audio driver initialised, mixing `mixer`, and
+// starts it; 0 when none opened.
+SDL_AudioDeviceID openMixingDevice(mixer::Mixer* mixer) {
+    SDL_AudioSpec want{};
+    want.freq = mixer::Frequency;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = AudioOutput::BufferFrames;
+    want.callback = &mixInto;
+    want.userdata = mixer;
+    SDL_AudioSpec have{};
+    // No format changes allowed: SDL converts to whatever the device wants.
+    const SDL_AudioDeviceID device = sdl::SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device != 0)
+        sdl::SDL_PauseAudioDevice(device, 0);
+    return device;
 }
 
-} // namespace
-
-QString generalMidiSoundFont(const std::function<bool(const QString&)>& exists) {
-    for (const char* path : GeneralMidiSoundFonts) {
-        const QString file = QString::fromLatin1(path);
-        if (exists(file))
-            return file;
+// Opens SDL's audio and a device mixing `mixer`, trying the drivers in turn;
+// with `again`, first on the driver already initialised. Runs on any thread;
+// touches none of the players' state.
+Opened openDevice(mixer::Mixer* mixer, bool again) {
+    Opened opened;
+    opened.loaded = sdl::load();
+    if (!opened.loaded)
+        return opened;
+    if (again) {
+        opened.device = openMixingDevice(mixer);
+        if (opened.device != 0) {
+            opened.driver = sdl::SDL_GetCurrentAudioDriver();
+            return opened;
+        }
+        // The driver has lost its server since: all drivers afresh.
+        sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    return {};
-}
-
-QString generalMidiSoundFont() {
-    return generalMidiSoundFont([](const QString& path) { return QFileInfo(path).isFile(); });
-}
-
-AudioOutput::~AudioOutput() {
-    close();
-}
-
-namespace {
-
-// Opens SDL's audio and the mixer's device, trying the drivers in turn. Runs on any
-// thread; touches none of the players' state.
-bool openDevice() {
-    if (!sdl::load())
-        return false;
     // Qt handles the signals; SDL must not install its own.
     sdl::SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl::SDL_SetHint(SDL_HINT_APP_NAME, AudioName);
     sdl::SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, AudioName);
     sdl::SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, AudioName);
 
-    const QList<QByteArray> drivers = candidateDrivers();
     HeldBackErrors errors;
-    const bool opened = std::any_of(drivers.begin(), drivers.end(), openWith);
-    if (!opened)
+    QByteArrayList said;
+    for (const QByteArray& driver : candidateDrivers()) {
+        if (driver.isEmpty())
+            sdl::SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        else
+            sdl::SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(),
+                                         SDL_HINT_OVERRIDE);
+        if (sdl::SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            opened.device = openMixingDevice(mixer);
+            if (opened.device != 0) {
+                opened.driver = sdl::SDL_GetCurrentAudioDriver();
+                break;
+            }
+            sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        said.append((driver.isEmpty() ? qgetenv("SDL_AUDIODRIVER") : driver) + ": " +
+                    sdl::SDL_GetError());
+    }
+    if (opened.device == 0)
         errors.release();
+    else if (opened.driver == "dummy" && qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        opened.silentBecause = said.join("; ");
+    // SDL keeps data of its own (its error text) for each thread that calls
+    // it, and frees it only for threads it made itself.
+    if (sdl::SDL_TLSCleanup)
+        sdl::SDL_TLSCleanup();
     return opened;
 }
 
+void startChecking();
+void startOpening(bool reopening, bool again);
+
 // Takes over an opening's result on the players' thread.
-void finishOpening(bool opened) {
+void finishOpening(const Opened& opened) {
     auto& s = state();
-    if (!opened) {
-        s.failed = true;
-        return;
+    if (!opened.silentBecause.isEmpty() && !std::exchange(s.toldSilent, true)) {
+        std::fprintf(stderr,
+                     "pelgor: no sound device could be opened, playing without sound (%s)\n",
+                     opened.silentBecause.constData());
+        std::fflush(stderr);
     }
-    s.open = true;
-    s.driver = QString::fromUtf8(sdl::SDL_GetCurrentAudioDriver());
-    s.device = mixer::device();
+    if (!s.open) {
+        if (opened.device == 0) {
+            s.failed = true;
+            return;
+        }
+        s.open = true;
+    }
+    s.device = opened.device;
+    if (s.device != 0)
+        startChecking();
+    AudioOutput::settle();
 }
 
 // Tells the users that the output has opened, each from an event loop pass of
@@ -201,63 +252,48 @@ void announceOpened(QList<AudioOutput::User*> pending) {
         }
     }
     QCoreApplication* app = QCoreApplication::instance();
-    if (pending.isEmpty() || app == nullptr) {
-        AudioOutput::holdIfIdle();
+    if (pending.isEmpty() || app == nullptr)
         return;
-    }
     QMetaObject::invokeMethod(
         app, [pending] { announceOpened(pending); }, Qt::QueuedConnection);
 }
 
 // Waits for an opening in the background and takes over its result; returns
-// whether there was one.
-bool joinOpener() {
+// whether there was one, and whether it was the output's first.
+struct Joined {
+    bool any = false;
+    bool first = false;
+};
+
+Joined joinOpener() {
     auto& s = state();
     if (!s.opening)
-        return false;
+        return {};
     s.opener.join();
     s.opening = false;
-    finishOpening(s.openerSucceeded);
-    return true;
+    const bool first = !s.reopening;
+    finishOpening(s.openerResult);
+    return {true, first};
 }
 
-} // namespace
-
-bool AudioOutput::open() {
+// Starts an opening on a thread of its own: the output's first, or again of a
+// device closed since (`again`: first on the driver initialised, if any).
+void startOpening(bool reopening, bool again) {
     auto& s = state();
-    if (joinOpener()) {
-        // Nobody heard of it yet: the background opening's report comes later
-        // and finds nothing left to do.
-        for (User* user : QList<User*>(s.users))
-            user->audioOpened();
-        holdIfIdle();
-    }
-    if (s.open)
-        return true;
-    if (s.failed)
-        return false;
-    finishOpening(openDevice());
-    holdIfIdle();
-    return s.open;
-}
-
-void AudioOutput::openInBackground() {
-    auto& s = state();
-    if (s.open || s.failed || s.opening)
+    if (s.opening)
         return;
+    if (!s.mixer)
+        s.mixer = std::make_unique<mixer::Mixer>();
     s.opening = true;
-    s.opener = std::thread([] {
-        state().openerSucceeded = openDevice();
-        // SDL keeps data of its own (its error text) for each thread that calls
-        // it, and frees it only for threads it made itself.
-        if (sdl::SDL_TLSCleanup)
-            sdl::SDL_TLSCleanup();
+    s.reopening = reopening;
+    s.opener = std::thread([mixer = s.mixer.get(), again] {
+        state().openerResult = openDevice(mixer, again);
         // The players' thread takes over the result from its event loop.
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
                 app,
                 [] {
-                    if (joinOpener())
+                    if (const Joined joined = joinOpener(); joined.any && joined.first)
                         announceOpened(state().users);
                 },
                 Qt::QueuedConnection);
@@ -265,52 +301,125 @@ void AudioOutput::openInBackground() {
     });
 }
 
+// Hands the ends of plays to the users, the first that owns each.
+void deliverEnds() {
+    auto& s = state();
+    if (!s.mixer)
+        return;
+    s.mixer->takeEnds([&s](quint64 play) {
+        // A user's handler may play again, or delete users.
+        for (AudioOutput::User* user : QList<AudioOutput::User*>(s.users)) {
+            if (s.users.contains(user) && user->playEnded(play))
+                break;
+        }
+    });
+    AudioOutput::settle();
+}
+
+void closeDevice() {
+    auto& s = state();
+    if (s.check)
+        s.check->stop();
+    if (s.idleClose)
+        s.idleClose->stop();
+    if (s.device != 0)
+        sdl::SDL_CloseAudioDevice(s.device);
+    s.device = 0;
+}
+
+// While the device is open: is it still playing? A device that a driver has
+// given up (its server gone) or that has stopped asking for buffers is
+// closed, and opened again with the drivers tried afresh.
+void checkDevice() {
+    auto& s = state();
+    if (s.device == 0)
+        return;
+    const quint64 buffers = s.mixer->buffersMixed();
+    const bool stalled = buffers == std::exchange(s.buffersAtCheck, buffers);
+    if (sdl::SDL_GetAudioDeviceStatus(s.device) == SDL_AUDIO_PLAYING && !stalled)
+        return;
+    closeDevice();
+    sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    startOpening(true, false);
+}
+
+void startChecking() {
+    auto& s = state();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return;
+    if (s.ends == nullptr && s.mixer->wakeDescriptor() >= 0) {
+        s.ends = new QSocketNotifier(s.mixer->wakeDescriptor(), QSocketNotifier::Read);
+        QObject::connect(s.ends, &QSocketNotifier::activated, [] { deliverEnds(); });
+    }
+    if (s.idleClose == nullptr) {
+        s.idleClose = new QTimer;
+        s.idleClose->setSingleShot(true);
+        s.idleClose->setInterval(AudioOutput::IdleCloseMs);
+        QObject::connect(s.idleClose, &QTimer::timeout, [] {
+            if (state().mixer->idle())
+                closeDevice();
+        });
+        s.check = new QTimer;
+        s.check->setInterval(AudioOutput::CheckMs);
+        QObject::connect(s.check, &QTimer::timeout, [] { checkDevice(); });
+    }
+    s.buffersAtCheck = s.mixer->buffersMixed();
+    s.check->start();
+}
+
+} // namespace
+
+AudioOutput::~AudioOutput() {
+    close();
+}
+
+bool AudioOutput::open() {
+    auto& s = state();
+    if (const Joined joined = joinOpener(); joined.any && joined.first) {
+        // Nobody heard of it yet: the background opening's report comes later
+        // and finds nothing left to do.
+        for (User* user : QList<User*>(s.users))
+            user->audioOpened();
+    }
+    if (s.open)
+        return true;
+    if (s.failed)
+        return false;
+    if (!s.mixer)
+        s.mixer = std::make_unique<mixer::Mixer>();
+    finishOpening(openDevice(s.mixer.get(), false));
+    return s.open;
+}
+
+void AudioOutput::openInBackground() {
+    auto& s = state();
+    if (s.open || s.failed || s.opening)
+        return;
+    startOpening(false, false);
+}
+
 bool AudioOutput::opening() {
-    return state().opening;
+    auto& s = state();
+    return s.opening && !s.reopening;
 }
 
 void AudioOutput::close() {
     auto& s = state();
     joinOpener();
     // A user may detach itself while releasing.
-    const QList<User*> users = s.users;
-    for (User* user : users)
+    for (User* user : QList<User*>(s.users))
         user->releaseAudio();
-
-    if (s.open) {
-        // The mixing thread must run to be ended.
-        wake();
-        mixer::closeDevice();
+    closeDevice();
+    delete std::exchange(s.ends, nullptr);
+    delete std::exchange(s.idleClose, nullptr);
+    delete std::exchange(s.check, nullptr);
+    if (s.open)
         sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (s.mixer)
+        s.mixer->halt(-1);
     s.open = false;
     s.failed = false;
-    s.driver.clear();
-    s.device = 0;
-    s.held = false;
-}
-
-void AudioOutput::wake() {
-    auto& s = state();
-    if (!s.held)
-        return;
-    s.held = false;
-    sdl::SDL_UnlockAudioDevice(s.device);
-}
-
-void AudioOutput::holdIfIdle() {
-    auto& s = state();
-    if (!s.open || s.held || s.device == 0)
-        return;
-    if (mixer::playing(-1) || mixer::streamPlaying())
-        return;
-    // The mixing thread stops at its next buffer, waiting for the mixer's lock.
-    sdl::SDL_LockAudioDevice(s.device);
-    s.held = true;
-}
-
-bool AudioOutput::held() {
-    return state().held;
 }
 
 bool AudioOutput::isOpen() {
@@ -321,12 +430,28 @@ bool AudioOutput::canOpen() {
     return !state().failed;
 }
 
-QString AudioOutput::driverName() {
-    return state().driver;
+mixer::Mixer& AudioOutput::mixer() {
+    return *state().mixer;
 }
 
-bool AudioOutput::midiAvailable() {
-    return musicCanBeRendered();
+quint64 AudioOutput::nextPlay() {
+    return ++state().lastPlay;
+}
+
+void AudioOutput::use() {
+    auto& s = state();
+    if (!s.open)
+        return;
+    if (s.idleClose)
+        s.idleClose->stop();
+    if (s.device == 0 && !s.opening)
+        startOpening(true, true);
+}
+
+void AudioOutput::settle() {
+    auto& s = state();
+    if (s.open && s.device != 0 && s.idleClose != nullptr && s.mixer->idle())
+        s.idleClose->start();
 }
 
 int AudioOutput::acquireChannel() {
@@ -340,10 +465,10 @@ int AudioOutput::acquireChannel() {
 
 void AudioOutput::releaseChannel(int channel) {
     auto& s = state();
-    if (channel < 0 || channel >= MaxChannels)
+    if (channel < 0 || channel >= mixer::Channels)
         return;
-    if (s.open)
-        mixer::halt(channel);
+    if (s.mixer)
+        s.mixer->halt(channel);
     s.taken[static_cast<std::size_t>(channel)] = false;
 }
 

@@ -1,71 +1,66 @@
 #pragma once
 
-#include <QString>
-
-#include <array>
-#include <functional>
+#include <QtGlobal>
 
 namespace pelgor {
 
-// The General MIDI soundfonts the music may be rendered with, best first: the
-// system's switchable default (which a player can point at a richer soundfont),
-// in its compressed sf3 form where present, then TimGM6mb, which the game's
-// package brings along.
-inline constexpr std::array<const char*, 3> GeneralMidiSoundFonts{
-    "/usr/share/sounds/sf3/default-GM.sf3",
-    "/usr/share/sounds/sf2/default-GM.sf2",
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-};
+namespace mixer {
+class Mixer;
+}
 
-// The first of GeneralMidiSoundFonts that `exists`; empty when none does.
-QString generalMidiSoundFont(const std::function<bool(const QString&)>& exists);
-// The same for the files of this system.
-QString generalMidiSoundFont();
-
-// The one audio output of the program, shared by every player.
+// The one audio output of the program, shared by every player: the mixer, and
+// the SDL audio device it plays on. It owns all of the sound's state that is
+// not a player's own.
 //
-// The program starts opening it early (`openInBackground()`, while the splash
-// shows): the device is opened on a thread of its own, since a sound server or
-// a driver may take far longer than a window may wait; the players' commands
-// that come before it is open wait for it, without holding up their caller.
-// A player whose Open finds the output closed starts that opening itself.
-// `open()` opens it at once, on the calling thread (tests, benchmarks).
-// It stays open until `close()`, which the program's `AudioOutput` guard in
-// main() calls on the way out. The output is the system's default device at
-// 44100 Hz, 16-bit stereo with a short mixing buffer so that a cue starts right
-// after its Play. Where no device can be opened the output falls back to SDL's
-// silent "dummy" driver, which still plays in real time, so completion reports
-// arrive as with a sound card. SDL's "disk" driver is only used when the
-// environment variable SDL_AUDIODRIVER names it. What the system's sound
-// libraries print while the drivers are tried (no device) is shown only when no
-// output opens at all. Sound mixers list the program and its stream as
-// "Pelgor with Lumo!".
+// Opening loads SDL2 and libvorbisfile and opens the system's default device
+// at 44100 Hz, 16-bit stereo. The program starts it early
+// (`openInBackground()`, while the splash shows): the device is opened on a
+// thread of its own, since a sound server or a driver may take far longer
+// than a window may wait; the players' commands that come before it is open
+// wait for it, without holding up their caller. `open()` opens it at once, on
+// the calling thread (tests, benchmarks). An SDL_AUDIODRIVER from the
+// environment is honoured; otherwise SDL's real drivers are tried in SDL's
+// order, never "disk" (which writes a file into the current folder), and
+// SDL's silent "dummy" driver is the last resort: it plays in real time, so
+// completions come as with a sound card. Without sound the program says so
+// once, on the standard error, with what each driver answered. Sound mixers
+// list the program and its stream as "Pelgor with Lumo!".
 //
-// While nothing plays, the output's mixing thread is held still (it waits for
-// the mixer, which the players' thread keeps), so an idle game does not wake
-// up every few milliseconds to mix silence; the next Play lets it go on.
+// The device is held only while something plays. A few seconds after the
+// last sound has ended it is closed, so that the sound server can let its
+// sink sleep, and the game's audio thread is gone; the next play opens it
+// again in the background, from where the mixer left off. A device that stops
+// playing (its sound server ended or restarted, its card gone) is noticed
+// while something plays, closed, and opened again, with the drivers tried
+// afresh.
 //
-// Everything here, except the device's opening, runs on the thread that owns
-// the players (the GUI thread).
+// Everything here, except the device's opening, runs on the players' thread
+// (the GUI thread), which hears of the ends of plays from its event loop.
 class AudioOutput {
   public:
-    // Something that holds mixer resources (a loaded chunk or music) and must
-    // let go of them before the output closes.
+    // A player: holds mixer resources (a cue, the music) and hears of the
+    // ends of plays.
     class User {
       public:
+        // Let go of every mixer resource: the output closes.
         virtual void releaseAudio() = 0;
         // The output has opened after the user asked for it in vain (it was
         // still opening).
         virtual void audioOpened() = 0;
+        // A play has ended. True when it was this user's.
+        virtual bool playEnded(quint64 play) = 0;
 
       protected:
         ~User() = default;
     };
 
-    static constexpr int Frequency = 44100;
-    static constexpr int ChunkFrames = 512;
-    // Upper bound for the mixer channels handed out by `acquireChannel`.
-    static constexpr int MaxChannels = 32;
+    // The mixing buffer asked of the device: 1024 frames, 23 ms. A sound server
+    // mixes at that period while the game plays, and a cue starts within it.
+    static constexpr int BufferFrames = 1024;
+    // How long the device stays open after the last sound has ended.
+    static constexpr int IdleCloseMs = 3000;
+    // How often the device is checked while something plays.
+    static constexpr int CheckMs = 500;
 
     // A guard for main(): closes the output when it goes out of scope. The
     // output itself still opens lazily.
@@ -84,7 +79,7 @@ class AudioOutput {
     static void openInBackground();
     // Whether an opening in the background has not yet finished.
     static bool opening();
-    // Lets every attached user release its resources, then closes the mixer
+    // Lets every attached user release its resources, then closes the device
     // and SDL's audio. A later `open()` starts afresh.
     static void close();
     static bool isOpen();
@@ -92,25 +87,21 @@ class AudioOutput {
     // failed, until `close()`.
     static bool canOpen();
 
-    // The SDL audio driver in use ("pulseaudio", "alsa", "dummy", ...), empty
-    // while the output is closed.
-    static QString driverName();
-    // Whether MIDI files can be played: there is a soundfont, and the music's
-    // renderer (musiccache.h).
-    static bool midiAvailable();
+    // The mixer the players play on; valid while the output is open.
+    static mixer::Mixer& mixer();
+    // A new play's number, never 0.
+    static quint64 nextPlay();
+    // Something is about to play: the device is opened again if it was closed
+    // for idleness, and stays open.
+    static void use();
+    // Something has stopped: the device closes once nothing has played for a
+    // while.
+    static void settle();
 
     // A mixer channel of the caller's own, or -1 when all are taken. Channels
     // stay reserved across close() and open() until released.
     static int acquireChannel();
     static void releaseChannel(int channel);
-
-    // Lets the mixing thread run: call before anything starts playing.
-    static void wake();
-    // Holds the mixing thread still when nothing plays. Players call it after
-    // stopping, and it runs after each natural end of a sound.
-    static void holdIfIdle();
-    // Whether the mixing thread is held still.
-    static bool held();
 
     static void attach(User* user);
     static void detach(User* user);

@@ -1,86 +1,122 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "sound/renderer/musicformat.h"
 
+#include <QtGlobal>
+
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace pelgor {
+class MusicStream;
+}
 
 namespace pelgor::mixer {
 
-// The program's mixer on SDL2's audio output: a fixed set of channels, each
-// playing a sound (the cues), and one stream decoded from an Ogg Vorbis file
-// as it plays (the rendered music). A cue file of 16-bit samples at the
-// mixer's rate is read as it plays too; any other is converted into memory.
-// It mixes 44100 Hz, signed 16-bit, two interleaved channels; SDL converts
-// that to whatever the device wants.
-//
-// Everything but the callbacks runs on the players' thread; a change of what
-// plays takes SDL's lock of the device, under which the mixing runs. The
-// callbacks run on SDL's audio thread, after the buffer in which a sound ended
-// (or the stream played) was mixed, with that lock held: they must be quick
-// and must not call back into the mixer.
-
-inline constexpr int Frequency = 44100;
-inline constexpr int FrameBytes = 4; // two 16-bit samples
+// The mixer's format: 44100 Hz, signed 16-bit, two interleaved channels. The
+// audio output converts it to whatever the device wants.
+inline constexpr int Frequency = music::SampleRate;
+inline constexpr int FrameBytes = 4;
 inline constexpr int Channels = 32;
 
-// A sound converted to the mixer's format.
-struct Sound;
-// A music file opened for streaming.
-struct Stream;
+// A cue's samples in the mixer's format, decoded whole when the cue is opened.
+class Sound {
+  public:
+    explicit Sound(std::vector<std::int16_t> samples) : samples_(std::move(samples)) {}
+    qint64 frames() const { return qint64(samples_.size() / 2); }
+    const std::int16_t* samples() const { return samples_.data(); }
 
-// Opens the audio device of the SDL audio driver already initialised, with a
-// buffer of `bufferFrames`, and starts mixing. Returns SDL's device id, 0 when
-// no device opened.
-std::uint32_t openDevice(int bufferFrames);
-// Stops everything and closes the device; the callbacks are cleared.
-void closeDevice();
-// The open device's SDL id, 0 while it is closed.
-std::uint32_t device();
+  private:
+    std::vector<std::int16_t> samples_;
+};
 
-// A WAV file's bytes as a sound; null when they are not a WAV file SDL reads.
-Sound* loadWav(const QByteArray& bytes);
-// The same from a file open on `fd` (from its start; `size` bytes long when
-// opened), never past `maxBytes` bytes however much the file grows meanwhile.
-// The descriptor stays the caller's. A file the mixer plays as it is stays
-// where it is, read through a descriptor of the sound's own as it plays: it
-// then ends early if the file is cut short meanwhile.
-Sound* loadWavFile(int fd, qint64 size, qint64 maxBytes);
-void freeSound(Sound* sound);
-// The sound's length in the mixer's format, in bytes.
-qint64 soundBytes(const Sound* sound);
-// Up to `bytes` of the sound's samples in the mixer's format from byte `from`
-// on, into `out`; returns how many bytes that was.
-qint64 readSound(const Sound* sound, qint64 from, std::uint8_t* out, qint64 bytes);
+// Reads the WAV file open on `fd` (from its start, `size` bytes long when
+// opened, never past `maxBytes` however much it grows meanwhile) and converts
+// it to the mixer's format; null when it is no WAV file SDL reads. The
+// descriptor stays the caller's. Needs SDL loaded (sdllibrary.h).
+std::unique_ptr<Sound> decodeWav(int fd, qint64 size, qint64 maxBytes);
 
-// Plays `sound` on `channel` from byte `from` on (clamped to its length),
-// replacing what the channel played. False when the channel or sound is not
-// valid or the device is closed.
-bool play(int channel, const Sound* sound, qint64 from = 0);
-// Stops `channel` at once, without a report; -1 stops every channel.
-void halt(int channel);
-// Whether `channel` plays; -1: whether any channel does.
-bool playing(int channel);
+// The program's mixer: a fixed set of channels, each playing a cue from
+// memory, and one music stream, read from its decoder's ring buffer.
+//
+// Everything but `mix` runs on the players' thread. `mix` runs on the audio
+// output's thread and touches only memory: the channels, under a lock that the
+// players' thread holds only to copy a channel's state, and the music's ring,
+// which needs none. Every play carries a number; when a play reaches its end
+// (a cue its last sample, the music its tune's end or its file's), `mix`
+// leaves the number for the players' thread and makes `wakeDescriptor()`
+// readable; `takeEnds` hands the numbers over.
+class Mixer {
+  public:
+    Mixer();
+    ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
 
-// An Ogg Vorbis file of two channels at the mixer's rate, opened for
-// streaming; null when it is anything else or cannot be read.
-Stream* openStream(const QString& path);
-void freeStream(Stream* stream);
-// The stream's length in seconds.
-double streamSeconds(const Stream* stream);
-// Plays `stream` from its beginning, replacing the stream playing.
-bool playStream(Stream* stream);
-// Stops the stream playing, without a report.
-void haltStream();
-bool streamPlaying();
+    // Plays `sound` on `channel` from frame `from` on (clamped to its length),
+    // replacing what the channel played. False when the channel or the sound
+    // is not valid.
+    bool play(int channel, const Sound* sound, qint64 from, quint64 play);
+    // Stops `channel` at once, without an end; -1 stops every channel.
+    void halt(int channel);
+    // Stops every channel that plays `sound`, before it is freed.
+    void forget(const Sound* sound);
+    // Whether `channel` plays; -1: whether any channel does.
+    bool playing(int channel) const;
 
-// A channel's sound has played to its end.
-void setChannelFinished(void (*callback)(int channel));
-// The stream has played to the end of its file.
-void setStreamFinished(void (*callback)());
-// After each buffer mixed while the stream played: the buffer's bytes.
-void setStreamMixed(void (*callback)(int bytes));
-// After each buffer: the whole mix (for measurements).
-void setPostMix(void (*callback)(const std::uint8_t* mix, int bytes));
+    // Plays `music` from its beginning, replacing the music playing. Its end
+    // comes when the tune has been mixed, or where its file ends before that.
+    void playMusic(MusicStream* music, quint64 play);
+    // Stops the music at once, without an end.
+    void haltMusic();
+    // Stops `music` if it plays, before it is freed.
+    void forget(const MusicStream* music);
+    // The play number of the music playing, 0 when none plays.
+    quint64 musicPlay() const;
+
+    // Whether nothing plays.
+    bool idle() const;
+
+    // Calls `ended` with each play that has ended since the last call.
+    void takeEnds(const std::function<void(quint64 play)>& ended);
+    // Readable while ends wait to be taken.
+    int wakeDescriptor() const { return wake_; }
+
+    // How many buffers `mix` has filled: a device that stops asking for them
+    // has stopped playing.
+    quint64 buffersMixed() const { return buffers_.load(std::memory_order_relaxed); }
+
+    // The audio thread: fills `out` with `frames` frames of the mix. Samples
+    // add up; a sum past full scale is held at full scale.
+    void mix(std::int16_t* out, int frames);
+
+  private:
+    struct Voice {
+        const Sound* sound = nullptr;
+        qint64 position = 0;
+        quint64 play = 0;
+    };
+    void ended(std::atomic<quint64>& slot, quint64 play);
+
+    mutable std::mutex lock_;
+    std::array<Voice, Channels> voices_{};
+    MusicStream* music_ = nullptr;
+    quint64 musicPlay_ = 0;
+    qint64 musicFrames_ = 0; // mixed since the music started
+    bool musicEnded_ = false;
+    std::vector<std::int32_t> sum_;
+    std::vector<std::int16_t> piece_;
+
+    std::array<std::atomic<quint64>, Channels> channelEnds_{};
+    std::atomic<quint64> musicEnd_{0};
+    std::atomic<bool> signalled_{false};
+    std::atomic<quint64> buffers_{0};
+    int wake_ = -1;
+};
 
 } // namespace pelgor::mixer

@@ -1,7 +1,5 @@
 #include "sound/musiccache.h"
 
-#include "sound/audiooutput.h"
-
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -31,7 +29,7 @@ namespace {
 
 // Changes whenever the renderer's output changes (format, level, rate), so that
 // files of an older renderer are not played.
-constexpr char RenderFormat[] = "ogg-vorbis q0.3 44100 Hz gain 24/128 v1";
+constexpr char RenderFormat[] = "ogg-vorbis q0.3 44100 Hz loudness set, tune length v2";
 
 // The renders that run, each with who waits for it.
 using Waiting = QList<std::pair<QPointer<QObject>, std::function<void(bool)>>>;
@@ -116,11 +114,20 @@ int lockRenders(const QString& folder) {
 
 } // namespace
 
+QString generalMidiSoundFont(const std::function<bool(const QString&)>& exists) {
+    for (const char* path : GeneralMidiSoundFonts) {
+        const QString file = QString::fromLatin1(path);
+        if (exists(file))
+            return file;
+    }
+    return {};
+}
+
 QString musicSoundFont() {
     const QString chosen = qEnvironmentVariable("PELGOR_SOUNDFONT");
     if (!chosen.isEmpty())
         return QFileInfo(chosen).isFile() ? chosen : QString();
-    return generalMidiSoundFont();
+    return generalMidiSoundFont([](const QString& path) { return QFileInfo(path).isFile(); });
 }
 
 QString musicCacheFolder() {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 namespace pelgor {
@@ -12,6 +13,19 @@ namespace pelgor {
 // the program pelgor-music (a process of its own, so the synthesiser and its
 // soundfont never take memory in the game) into an Ogg Vorbis file in the
 // user's cache, which the player then streams.
+
+// The General MIDI soundfonts the music may be rendered with, best first: the
+// system's switchable default (which a player can point at a richer soundfont),
+// in its compressed sf3 form where present, then TimGM6mb, which the game's
+// package brings along.
+inline constexpr std::array<const char*, 3> GeneralMidiSoundFonts{
+    "/usr/share/sounds/sf3/default-GM.sf3",
+    "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+};
+
+// The first of GeneralMidiSoundFonts that `exists`; empty when none does.
+QString generalMidiSoundFont(const std::function<bool(const QString&)>& exists);
 
 // The soundfont the music is rendered with: the file the environment variable
 // PELGOR_SOUNDFONT names when it is set (benchmarks and tests try soundfonts

@@ -15,8 +15,14 @@ bool load() {
         return true;
     void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     void* vorbisfile = dlopen("libvorbisfile.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (sdl == nullptr || vorbisfile == nullptr)
+    if (sdl == nullptr || vorbisfile == nullptr) {
+        // Neither is of use without the other.
+        if (sdl != nullptr)
+            dlclose(sdl);
+        if (vorbisfile != nullptr)
+            dlclose(vorbisfile);
         return false;
+    }
     bool all = true;
 #define PELGOR_SDL_FIND_IN(library, name)                                                          \
     name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                             \
@@ -28,6 +34,10 @@ bool load() {
 #undef PELGOR_VORBISFILE_FIND
 #undef PELGOR_SDL_FIND
 #undef PELGOR_SDL_FIND_IN
+    if (!all) {
+        dlclose(sdl);
+        dlclose(vorbisfile);
+    }
     loaded = all;
     return all;
 }

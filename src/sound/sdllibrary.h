@@ -19,6 +19,7 @@ namespace pelgor::sdl {
     X(SDL_SetHint)                                                                                 \
     X(SDL_SetHintWithPriority)                                                                     \
     X(SDL_ResetHint)                                                                               \
+    X(SDL_GetError)                                                                                \
     X(SDL_InitSubSystem)                                                                           \
     X(SDL_QuitSubSystem)                                                                           \
     X(SDL_TLSCleanup)                                                                              \
@@ -28,13 +29,10 @@ namespace pelgor::sdl {
     X(SDL_OpenAudioDevice)                                                                         \
     X(SDL_CloseAudioDevice)                                                                        \
     X(SDL_PauseAudioDevice)                                                                        \
-    X(SDL_LockAudioDevice)                                                                         \
-    X(SDL_UnlockAudioDevice)                                                                       \
-    X(SDL_MixAudioFormat)                                                                          \
+    X(SDL_GetAudioDeviceStatus)                                                                    \
     X(SDL_BuildAudioCVT)                                                                           \
     X(SDL_ConvertAudio)                                                                            \
     X(SDL_LoadWAV_RW)                                                                              \
-    X(SDL_RWFromConstMem)                                                                          \
     X(SDL_realloc)                                                                                 \
     X(SDL_free)
 
@@ -42,9 +40,10 @@ namespace pelgor::sdl {
     X(ov_fopen)                                                                                    \
     X(ov_clear)                                                                                    \
     X(ov_info)                                                                                     \
+    X(ov_comment)                                                                                  \
     X(ov_read)                                                                                     \
     X(ov_pcm_seek)                                                                                 \
-    X(ov_time_total)
+    X(ov_pcm_total)
 
 #define PELGOR_SDL_DECLARE(name) extern decltype(&::name) name;
 PELGOR_SDL_FUNCTIONS(PELGOR_SDL_DECLARE)

@@ -1,19 +1,15 @@
 #include "sound/sdlmmcontrol.h"
 
 #include "base/safefile.h"
-#include "sound/mididuration.h"
 #include "sound/mixer.h"
 #include "sound/musiccache.h"
+#include "sound/musicstream.h"
+#include "sound/renderer/musicformat.h"
 #include "sound/soundfiles.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QList>
-#include <QMetaObject>
 
-#include <array>
-#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -21,37 +17,13 @@ namespace pelgor {
 
 namespace {
 
-// How playback ends reach the players.
-//
-// The mixer calls its "finished" callbacks on the audio thread for a natural
-// end, and none for a halt. Every Play gets a number of its own; before a channel (or the music)
-// starts, the number of the play that wants a report is published below, and it is cleared before
-// any halt. The callbacks only read it and post it to the GUI thread, where the player still
-// running that very play raises Done. A report that crosses a Stop, Close,
-// Open or new Play finds no player running its play and is dropped.
-std::array<std::atomic<quint64>, AudioOutput::MaxChannels> channelReports{};
-std::atomic<quint64> musicReport{0};
-// The music's own end: the bytes of output that hold the MIDI file up to its
-// last event (0: unknown, rely on SDL's hook), and the bytes mixed since the
-// music started.
-std::atomic<qint64> musicEndBytes{0};
-std::atomic<qint64> musicBytesMixed{0};
-
-// The players' bookkeeping, only touched on the GUI thread.
-quint64 lastPlay = 0;
-QList<SdlMMControl*> livePlayers;
-// The player whose music the mixer plays (or last played), if any.
-SdlMMControl* musicOwner = nullptr;
-
-// The largest sound files a player loads; anything larger is not one of the
+// The largest cue file a player loads; anything larger is not one of the
 // program's sounds and stays silent, as does anything but a regular file.
 constexpr qint64 MaxWaveBytes = 64 * 1024 * 1024;
-constexpr qint64 MaxMidiBytes = 4 * 1024 * 1024;
 
-// The cues and the music are mixed at the levels of their files. The cue files
-// peak at -3 dBFS. The music is rendered far below that (pelgor-music runs
-// FluidSynth at a gain of 24/128, where 1.0 would clip by itself): a cue over
-// the music stands out clearly and the sum still keeps clear of full scale.
+// The cues and the music are mixed at the levels of their files: the cue
+// files peak at -3 dBFS, and the renderer sets the music's loudness well
+// below them, so that a cue over the music stands out clearly.
 
 bool isDevice(const QString& deviceType, QLatin1StringView name) {
     return deviceType.compare(name, Qt::CaseInsensitive) == 0;
@@ -73,24 +45,20 @@ QString deviceFor(const QString& deviceType, const QString& fileName) {
     return {};
 }
 
-// How many bytes of the mixer's format `ms` milliseconds of sound take.
-qint64 outputBytes(qint64 ms) {
-    return ms * mixer::Frequency / 1000 * mixer::FrameBytes;
+// How many frames of the mixer's format `ms` milliseconds of sound take.
+qint64 outputFrames(qint64 ms) {
+    return ms * mixer::Frequency / 1000;
 }
 
 } // namespace
 
 SdlMMControl::SdlMMControl(QObject* parent) : MMControl(parent) {
-    livePlayers.append(this);
     AudioOutput::attach(this);
 }
 
 SdlMMControl::~SdlMMControl() {
     close();
     AudioOutput::detach(this);
-    livePlayers.removeAll(this);
-    if (musicOwner == this)
-        musicOwner = nullptr;
     AudioOutput::releaseChannel(channel_);
 }
 
@@ -129,8 +97,8 @@ bool SdlMMControl::isPlaying() const {
     if (!AudioOutput::isOpen())
         return false;
     if (sound_ != nullptr)
-        return mixer::playing(channel_);
-    return music_ != nullptr && musicOwner == this && mixer::streamPlaying();
+        return AudioOutput::mixer().playing(channel_);
+    return music_ != nullptr && play_ != 0 && AudioOutput::mixer().musicPlay() == play_;
 }
 
 void SdlMMControl::open() {
@@ -165,15 +133,13 @@ void SdlMMControl::audioOpened() {
 void SdlMMControl::prepareMusic() {
     // The file is read here, bounded and only when it is a regular file, so
     // that a FIFO or a device in its place cannot stall the event loop.
-    std::optional<QByteArray> bytes = readRegularFile(fileName_, MaxMidiBytes);
-    if (!bytes)
+    std::optional<QByteArray> bytes = readRegularFile(fileName_, music::MaxMidiBytes);
+    if (!bytes || bytes->isEmpty())
         return;
-    const int lengthMs = midiDurationMs(*bytes);
     const QString name = musicCacheName(*bytes, musicSoundFont());
-    if (lengthMs < 0 || name.isEmpty())
+    if (name.isEmpty())
         return;
     musicMidi_ = std::move(*bytes);
-    musicLengthMs_ = lengthMs;
     musicFile_ = musicCacheFolder() + u'/' + name;
     if (!QFileInfo::exists(musicFile_))
         renderAgain();
@@ -189,20 +155,15 @@ void SdlMMControl::renderAgain() {
 }
 
 void SdlMMControl::load() {
-    // Set again at every load: the output may have been closed and reopened.
-    mixer::setChannelFinished(&SdlMMControl::onChannelFinished);
-    mixer::setStreamFinished(&SdlMMControl::onMusicFinished);
-    mixer::setStreamMixed(&SdlMMControl::onMusicMixed);
-
     const QString device = deviceFor(deviceType_, fileName_);
     if (isDevice(device, sounds::WaveAudio)) {
-        // Read bounded and only from a regular file, as the music, straight
-        // into the sound the mixer plays from memory.
+        // Read bounded and only from a regular file, as the music, and
+        // decoded whole into memory, where the mixer plays it from.
         if (channel_ < 0)
             channel_ = AudioOutput::acquireChannel();
         const RegularFile file(fileName_, MaxWaveBytes);
         if (channel_ >= 0 && file.isOpen())
-            sound_ = mixer::loadWavFile(file.fd(), file.size(), MaxWaveBytes);
+            sound_ = mixer::decodeWav(file.fd(), file.size(), MaxWaveBytes);
     } else if (isDevice(device, sounds::Sequencer) && !musicFile_.isEmpty() && !waitingForMusic_ &&
                !loadRendered()) {
         // Gone or damaged since: rendered again.
@@ -215,12 +176,8 @@ bool SdlMMControl::loadRendered() {
     // its place cannot stall the event loop.
     if (!QFileInfo(musicFile_).isFile())
         return false;
-    music_ = mixer::openStream(musicFile_);
+    music_ = MusicStream::open(musicFile_);
     // A file cut short or damaged is removed, to be rendered again.
-    if (music_ != nullptr && mixer::streamSeconds(music_) * 1000 < musicLengthMs_ - 100) {
-        mixer::freeStream(music_);
-        music_ = nullptr;
-    }
     if (music_ == nullptr) {
         QFile::remove(musicFile_);
         return false;
@@ -259,13 +216,14 @@ void SdlMMControl::releaseAudio() {
 }
 
 void SdlMMControl::freeMedia() {
-    mixer::freeSound(sound_);
-    mixer::freeStream(music_);
-    sound_ = nullptr;
-    music_ = nullptr;
+    if (AudioOutput::isOpen()) {
+        AudioOutput::mixer().forget(sound_.get());
+        AudioOutput::mixer().forget(music_.get());
+    }
+    sound_.reset();
+    music_.reset();
     musicFile_.clear();
     musicMidi_.clear();
-    musicLengthMs_ = -1;
 }
 
 void SdlMMControl::play() {
@@ -275,8 +233,8 @@ void SdlMMControl::play() {
         return;
 
     stop();
-    const quint64 play = ++lastPlay;
-    reportFor_ = wantsReport ? play : 0;
+    play_ = AudioOutput::nextPlay();
+    reportFor_ = wantsReport ? play_ : 0;
     pendingFrom_ = from;
     pendingPlay_ = true;
     // Still waiting for the output or the music: the sound starts once it is there.
@@ -287,44 +245,20 @@ void SdlMMControl::play() {
 
 void SdlMMControl::startPlayback() {
     pendingPlay_ = false;
-    const quint64 report = reportFor_;
-    const int from = pendingFrom_;
-
+    mixer::Mixer& mixer = AudioOutput::mixer();
     if (sound_ != nullptr) {
-        channelReports[static_cast<std::size_t>(channel_)] = report;
-        AudioOutput::wake();
-        if (!mixer::play(channel_, sound_, outputBytes(qMax(from, 0)))) {
-            channelReports[static_cast<std::size_t>(channel_)] = 0;
-            reportFor_ = 0;
-            AudioOutput::holdIfIdle();
-        }
+        AudioOutput::use();
+        mixer.play(channel_, sound_.get(), outputFrames(qMax(pendingFrom_, 0)), play_);
         return;
     }
     if (music_ == nullptr) {
         reportFor_ = 0;
-        AudioOutput::holdIfIdle();
         return;
     }
-
-    // The mixer has one music stream: whoever played it before is cut off.
-    if (musicOwner != nullptr && musicOwner != this)
-        musicOwner->stop();
-    musicOwner = this;
-    musicEndBytes = 0;
-    musicBytesMixed = 0;
-    musicReport = report;
-    AudioOutput::wake();
-    if (!mixer::playStream(music_)) {
-        musicReport = 0;
-        reportFor_ = 0;
-        musicOwner = nullptr;
-        AudioOutput::holdIfIdle();
-        return;
-    }
-    // Armed after the start: counting begins at the latest one buffer late,
-    // never early.
-    if (musicLengthMs_ > 0)
-        musicEndBytes = outputBytes(musicLengthMs_);
+    // The mixer has one music stream: whoever played it before is cut off,
+    // and its play never ends.
+    AudioOutput::use();
+    mixer.playMusic(music_.get(), play_);
 }
 
 void SdlMMControl::stop() {
@@ -332,58 +266,20 @@ void SdlMMControl::stop() {
     pendingPlay_ = false;
     if (!AudioOutput::isOpen())
         return;
-    if (channel_ >= 0) {
-        channelReports[static_cast<std::size_t>(channel_)] = 0;
-        mixer::halt(channel_);
-    }
-    if (musicOwner == this) {
-        musicReport = 0;
-        musicEndBytes = 0;
-        mixer::haltStream();
-        musicOwner = nullptr;
-    }
-    AudioOutput::holdIfIdle();
+    mixer::Mixer& mixer = AudioOutput::mixer();
+    if (channel_ >= 0)
+        mixer.halt(channel_);
+    if (play_ != 0 && mixer.musicPlay() == play_)
+        mixer.haltMusic();
+    AudioOutput::settle();
 }
 
-void SdlMMControl::onChannelFinished(int channel) {
-    // Audio thread: read the published play and pass it on.
-    if (channel < 0 || channel >= AudioOutput::MaxChannels)
-        return;
-    postReport(channelReports[static_cast<std::size_t>(channel)].load());
-}
-
-void SdlMMControl::onMusicFinished() {
-    postReport(musicReport.load());
-}
-
-void SdlMMControl::onMusicMixed(int bytes) {
-    // Audio thread, after each mixed buffer: has the music reached its end?
-    const qint64 end = musicEndBytes.load();
-    if (end == 0)
-        return;
-    const qint64 before = musicBytesMixed.fetch_add(bytes);
-    if (before < end && before + bytes >= end)
-        postReport(musicReport.load());
-}
-
-void SdlMMControl::postReport(quint64 play) {
-    // Also without a report: a sound has ended, so the output may now be idle.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [play] { deliverReport(play); }, Qt::QueuedConnection);
-}
-
-void SdlMMControl::deliverReport(quint64 play) {
-    for (SdlMMControl* player : std::as_const(livePlayers)) {
-        if (play == 0 || player->reportFor_ != play)
-            continue;
-        player->reportFor_ = 0;
-        // The handler may issue commands or delete the player: touch nothing after.
-        emit player->Done(1);
-        break;
-    }
-    // After the report, whose handler may play again: is the output idle now?
-    AudioOutput::holdIfIdle();
+bool SdlMMControl::playEnded(quint64 play) {
+    if (play != play_)
+        return false;
+    if (std::exchange(reportFor_, 0) == play)
+        emit Done(1); // the handler may issue commands or delete the player: touch nothing after
+    return true;
 }
 
 } // namespace pelgor

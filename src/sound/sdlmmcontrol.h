@@ -6,11 +6,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace pelgor {
 
+class MusicStream;
 namespace mixer {
-struct Sound;
-struct Stream;
+class Sound;
 } // namespace mixer
 
 // A player on the program's mixer (mixer.h). "WaveAudio" players load a WAV file and play it on a
@@ -29,7 +31,8 @@ struct Stream;
 //
 // The rendered music holds the last voices dying away, up to seconds of near
 // silence after the last note. The music counts as finished once the output
-// has mixed the MIDI file's length; the tail rings on until the next command.
+// has mixed the tune's length, which the renderer wrote into the file; the
+// tail rings on until the next command.
 //
 // Notify and From hold for the next Play only: after each Play the player asks
 // for a report again and starts at the beginning. From is in milliseconds; the
@@ -75,26 +78,21 @@ class SdlMMControl final : public MMControl, private AudioOutput::User {
     void musicRendered(quint64 request, bool rendered);
     void releaseAudio() override;
     void audioOpened() override;
-
-    static void onChannelFinished(int channel);
-    static void onMusicFinished();
-    static void onMusicMixed(int bytes);
-    static void postReport(quint64 play);
-    static void deliverReport(quint64 play);
+    bool playEnded(quint64 play) override;
 
     QString deviceType_;
     QString fileName_;
     bool notify_ = true;
     int from_ = 0;
 
-    mixer::Sound* sound_ = nullptr;
-    mixer::Stream* music_ = nullptr;
+    std::unique_ptr<mixer::Sound> sound_;
+    std::unique_ptr<MusicStream> music_;
     QString musicFile_;    // the rendered tune music_ streams from
     QByteArray musicMidi_; // the tune it is rendered from
     int channel_ = -1;
-    // The loaded MIDI file's length, -1 when unknown.
-    int musicLengthMs_ = -1;
-    // The play whose natural end raises Done(1); 0 when none does.
+    // This player's last play on the mixer, and the play whose natural end
+    // raises Done(1) (0 when none does).
+    quint64 play_ = 0;
     quint64 reportFor_ = 0;
     // An Open waits for the output to open, or for the music's render.
     bool waitingForOutput_ = false;

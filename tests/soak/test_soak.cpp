@@ -17,6 +17,7 @@
 #include "race/track.h"
 #include "sound/audiooutput.h"
 #include "sound/backgroundmusic.h"
+#include "sound/musiccache.h"
 #include "sound/cueplayer.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
@@ -335,7 +336,7 @@ TEST_F(SoakTest, AThousandMixedRacesEndCorrectlyWithoutGrowingMemory) {
                 Races, elapsed.elapsed() / 1000.0, soundRaces, counts[0], counts[1], counts[2],
                 counts[3], counts[4]);
     std::printf("music (MIDI %s): %zu completion reports, each restarting it\n",
-                AudioOutput::midiAvailable() ? "available" : "unavailable", dialogs.shown.size());
+                musicCanBeRendered() ? "available" : "unavailable", dialogs.shown.size());
     std::printf("resident memory after race %d: %ld KiB, after race %d: %ld KiB (%+ld KiB)\n",
                 MeasureAfter, residentAtMeasure, Races, residentAtEnd,
                 residentAtEnd - residentAtMeasure);

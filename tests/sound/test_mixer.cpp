@@ -1,6 +1,6 @@
-// The program's mixer on SDL's silent "dummy" output: the cue files it takes
-// and the format it converts them to, cues played from their files, a start
-// position past a sound's end, and a sound freed while it plays.
+// The program's mixer, driven directly as the audio thread drives it: the cue
+// files it takes and the format it converts them to, how cues add up, and the
+// ends of plays it hands to the players' thread.
 
 #include "fakes/wavefile.h"
 #include "sound/audiooutput.h"
@@ -9,35 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryFile>
-#include <QThread>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <cstring>
+#include <vector>
+
+#include <poll.h>
 
 namespace pelgor {
 namespace {
 
-std::atomic<int> finishedChannel{-1};
-
-void noteFinished(int channel) {
-    finishedChannel = channel;
-}
-
-// Waits up to a second for `done`.
-template <typename Done> bool within(Done done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 1000)
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
-}
+using mixer::Mixer;
+using mixer::Sound;
 
 // A temporary file holding `bytes`, open for reading.
 void writeFile(QTemporaryFile& file, const QByteArray& bytes) {
@@ -46,15 +29,46 @@ void writeFile(QTemporaryFile& file, const QByteArray& bytes) {
     ASSERT_TRUE(file.flush());
 }
 
+// `bytes` decoded as a cue file.
+std::unique_ptr<Sound> decode(const QByteArray& bytes, qint64 bound = 1 << 20) {
+    QTemporaryFile file;
+    writeFile(file, bytes);
+    return mixer::decodeWav(file.handle(), bytes.size(), bound);
+}
+
+// A sound of `frames` frames, every sample `left` on the left, `right` on the
+// right.
+Sound constant(int frames, std::int16_t left, std::int16_t right) {
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < frames; ++i)
+        samples.insert(samples.end(), {left, right});
+    return Sound(std::move(samples));
+}
+
+// `frames` frames of the mix, as the audio thread asks for them.
+std::vector<std::int16_t> mixFrames(Mixer& mixer, int frames) {
+    std::vector<std::int16_t> out(std::size_t(2 * frames), 12345);
+    mixer.mix(out.data(), frames);
+    return out;
+}
+
+// The plays whose ends the mixer hands over now.
+std::vector<quint64> ends(Mixer& mixer) {
+    std::vector<quint64> plays;
+    mixer.takeEnds([&](quint64 play) { plays.push_back(play); });
+    return plays;
+}
+
+bool woken(const Mixer& mixer) {
+    pollfd wake{mixer.wakeDescriptor(), POLLIN, 0};
+    return ::poll(&wake, 1, 0) == 1;
+}
+
 class MixerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(AudioOutput::open());
-        AudioOutput::wake();
-        finishedChannel = -1;
-        mixer::setChannelFinished(&noteFinished);
-    }
-    void TearDown() override { AudioOutput::close(); }
+    // Decoding cue files takes SDL, which the output loads.
+    static void SetUpTestSuite() { ASSERT_TRUE(AudioOutput::open()); }
+    static void TearDownTestSuite() { AudioOutput::close(); }
 };
 
 struct WaveCase {
@@ -63,67 +77,23 @@ struct WaveCase {
     int channels;
 };
 
-class WaveFormatTest : public MixerTest, public ::testing::WithParamInterface<WaveCase> {
-  protected:
-    QByteArray wave(int milliseconds) const {
-        return fakes::toneWave(milliseconds, 440, 0.5, GetParam().rate, 0, GetParam().channels);
-    }
-};
+class WaveFormatTest : public MixerTest, public ::testing::WithParamInterface<WaveCase> {};
 
-// Every cue becomes 44100 Hz stereo: 100 ms are 4410 frames of 4 bytes
-// whatever the file's own rate.
+// Every cue becomes 44100 Hz stereo: 100 ms are 4410 frames whatever the
+// file's own rate, and the tone keeps its level and pitch.
 TEST_P(WaveFormatTest, CueBecomesStereoAtTheMixersRate) {
-    mixer::Sound* sound = mixer::loadWav(wave(100));
+    const auto sound =
+        decode(fakes::toneWave(100, 441, 0.5, GetParam().rate, 0, GetParam().channels));
     ASSERT_NE(sound, nullptr);
-    EXPECT_NEAR(mixer::soundBytes(sound), 4410 * mixer::FrameBytes, 8 * mixer::FrameBytes);
-    EXPECT_EQ(mixer::soundBytes(sound) % mixer::FrameBytes, 0);
-    mixer::freeSound(sound);
-}
-
-// All of a sound's samples, from `from` on, read in pieces of an odd size.
-QByteArray samplesOf(const mixer::Sound* sound, qint64 from = 0) {
-    QByteArray all;
-    std::uint8_t piece[4 * 333];
-    for (qint64 got; (got = mixer::readSound(sound, from, piece, sizeof piece)) > 0; from += got)
-        all.append(reinterpret_cast<const char*>(piece), got);
-    return all;
-}
-
-// The largest difference between two runs of 16-bit samples of one length;
-// -1 when their lengths differ.
-int largestDifference(const QByteArray& a, const QByteArray& b) {
-    if (a.size() != b.size())
-        return -1;
-    int largest = 0;
-    for (qsizetype i = 0; i + 1 < a.size(); i += 2) {
-        qint16 x = 0, y = 0;
-        std::memcpy(&x, a.constData() + i, 2);
-        std::memcpy(&y, b.constData() + i, 2);
-        largest = std::max(largest, std::abs(int(x) - int(y)));
+    EXPECT_NEAR(sound->frames(), 4410, 8);
+    int peak = 0;
+    int crossings = 0;
+    for (qint64 i = 1; i < sound->frames(); ++i) {
+        peak = std::max(peak, std::abs(int(sound->samples()[2 * i])));
+        crossings += sound->samples()[2 * i - 2] < 0 && sound->samples()[2 * i] >= 0;
     }
-    return largest;
-}
-
-// A cue opened from its file, whether it is played from the file as it is or
-// converted, is the one its bytes give, sample for sample, from any frame on
-// (SDL's conversion of mono may round a sample one step the other way).
-TEST_P(WaveFormatTest, CueFromItsFileIsTheOneItsBytesGive) {
-    const QByteArray bytes = wave(300);
-    QTemporaryFile file;
-    ASSERT_NO_FATAL_FAILURE(writeFile(file, bytes));
-    mixer::Sound* fromBytes = mixer::loadWav(bytes);
-    mixer::Sound* fromFile = mixer::loadWavFile(file.handle(), bytes.size(), 1 << 20);
-    ASSERT_NE(fromBytes, nullptr);
-    ASSERT_NE(fromFile, nullptr);
-    ASSERT_EQ(mixer::soundBytes(fromFile), mixer::soundBytes(fromBytes));
-    const QByteArray samples = samplesOf(fromFile);
-    EXPECT_EQ(samples.size(), mixer::soundBytes(fromFile));
-    const int difference = largestDifference(samples, samplesOf(fromBytes));
-    EXPECT_LE(difference, 1);
-    EXPECT_GE(difference, 0);
-    EXPECT_EQ(samplesOf(fromFile, 1001 * mixer::FrameBytes), samples.mid(1001 * mixer::FrameBytes));
-    mixer::freeSound(fromBytes);
-    mixer::freeSound(fromFile);
+    EXPECT_NEAR(peak, 16384, 800);
+    EXPECT_NEAR(crossings, 44, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WaveFormatTest,
@@ -132,73 +102,128 @@ INSTANTIATE_TEST_SUITE_P(Formats, WaveFormatTest,
                                            WaveCase{"quarterStereo", 11025, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A cue played from its file whose file is cut short meanwhile ends where the
-// file now ends, with its report, and does not wait out the length it had.
-TEST_F(MixerTest, CueWhoseFileIsCutShortWhileItPlaysEndsThere) {
-    const QByteArray bytes = fakes::toneWave(3000, 440, 0.5);
-    QTemporaryFile file;
-    ASSERT_NO_FATAL_FAILURE(writeFile(file, bytes));
-    mixer::Sound* sound = mixer::loadWavFile(file.handle(), bytes.size(), 1 << 20);
-    ASSERT_NE(sound, nullptr);
-    ASSERT_TRUE(mixer::play(4, sound));
-    QThread::msleep(50);
-    ASSERT_TRUE(file.resize(44 + 2 * 4410)); // the header and 100 ms
-    EXPECT_TRUE(within([] { return finishedChannel == 4; }));
-    EXPECT_FALSE(mixer::playing(4));
-    std::uint8_t frame[mixer::FrameBytes];
-    EXPECT_EQ(mixer::readSound(sound, 4410 * mixer::FrameBytes, frame, sizeof frame), 0);
-    mixer::freeSound(sound);
-}
-
 TEST_F(MixerTest, RefusesWhatIsNoWaveFile) {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("RIFF"), QByteArray(4096, 'x'),
                                     fakes::toneWave(100, 440, 0.5).left(30)})
-        EXPECT_EQ(mixer::loadWav(bytes), nullptr) << bytes.size() << " bytes";
+        EXPECT_EQ(decode(bytes), nullptr) << bytes.size() << " bytes";
+    EXPECT_EQ(mixer::decodeWav(-1, 0, 1000), nullptr);
 }
 
 // A file that has grown past the bound since it was found small enough is
 // read no further than the bound: what comes back holds at most the samples
 // that lie within it.
 TEST_F(MixerTest, CueFileIsNeverReadPastTheBound) {
-    const QByteArray bytes = fakes::toneWave(2000, 440, 0.5);
-    QTemporaryFile file;
-    ASSERT_NO_FATAL_FAILURE(writeFile(file, bytes));
     constexpr qint64 Header = 44, Bound = Header + 4000;
-    mixer::Sound* sound = mixer::loadWavFile(file.handle(), Bound, Bound);
+    const auto sound = decode(fakes::toneWave(2000, 440, 0.5), Bound);
     if (sound != nullptr) {
-        EXPECT_LE(mixer::soundBytes(sound), 2 * (Bound - Header)); // mono made stereo
+        EXPECT_LE(sound->frames(), (Bound - Header) / 2);
     }
-    mixer::freeSound(sound);
-    EXPECT_EQ(mixer::loadWavFile(-1, 0, Bound), nullptr);
 }
 
-TEST_F(MixerTest, StartPastTheEndEndsAtOnceWithAReport) {
-    mixer::Sound* sound = mixer::loadWav(fakes::toneWave(100, 440, 0.5));
-    ASSERT_NE(sound, nullptr);
-    ASSERT_TRUE(mixer::play(3, sound, mixer::soundBytes(sound) * 10));
-    EXPECT_TRUE(within([] { return finishedChannel == 3; }));
-    EXPECT_FALSE(mixer::playing(3));
-    mixer::freeSound(sound);
+// Two cues at once add up, sample by sample; where the sum passes full scale
+// it is held there, never wrapped round to the other side.
+TEST(MixingTest, CuesAddUpAndClipAtFullScale) {
+    const struct {
+        const char* name;
+        std::int16_t a, b, sum;
+    } cases[] = {
+        {"Small", 1000, 2345, 3345},         {"Opposite", 20000, -5000, 15000},
+        {"PastTheTop", 30000, 10000, 32767}, {"PastTheBottom", -30000, -10000, -32768},
+        {"Loudest", 32767, 32767, 32767},
+    };
+    for (const auto& c : cases) {
+        Mixer mixer;
+        const Sound a = constant(100, c.a, c.b), b = constant(100, c.b, c.a);
+        ASSERT_TRUE(mixer.play(0, &a, 0, 1));
+        ASSERT_TRUE(mixer.play(7, &b, 0, 2));
+        const std::vector<std::int16_t> out = mixFrames(mixer, 50);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], c.sum) << c.name << ", sample " << i;
+    }
 }
 
-TEST_F(MixerTest, SoundFreedWhilePlayingStopsItsChannelSilently) {
-    mixer::Sound* sound = mixer::loadWav(fakes::toneWave(2000, 440, 0.5));
-    ASSERT_NE(sound, nullptr);
-    ASSERT_TRUE(mixer::play(5, sound));
-    ASSERT_TRUE(mixer::playing(5));
-    mixer::freeSound(sound);
-    EXPECT_FALSE(mixer::playing(-1));
-    QThread::msleep(50);
-    EXPECT_EQ(finishedChannel, -1);
+// A cue plays from where it is told to start, and a mix of more frames than
+// it holds is silent after its end, with one end for its play.
+TEST(MixingTest, CuePlaysFromItsStartToItsEndThenSilence) {
+    std::vector<std::int16_t> ramp;
+    for (std::int16_t i = 0; i < 300; ++i)
+        ramp.insert(ramp.end(), {i, std::int16_t(-i)});
+    const Sound sound{std::move(ramp)};
+    Mixer mixer;
+    ASSERT_TRUE(mixer.play(3, &sound, 100, 42));
+    EXPECT_FALSE(woken(mixer));
+    const std::vector<std::int16_t> out = mixFrames(mixer, 250);
+    for (int frame = 0; frame < 250; ++frame) {
+        const int want = frame < 200 ? 100 + frame : 0;
+        ASSERT_EQ(out[std::size_t(2 * frame)], want) << "frame " << frame;
+        ASSERT_EQ(out[std::size_t(2 * frame + 1)], -want) << "frame " << frame;
+    }
+    EXPECT_TRUE(woken(mixer));
+    EXPECT_EQ(ends(mixer), std::vector<quint64>{42});
+    EXPECT_FALSE(woken(mixer));
+    EXPECT_TRUE(ends(mixer).empty()) << "an end is handed over once";
+    EXPECT_FALSE(mixer.playing(3));
+    EXPECT_TRUE(mixer.idle());
 }
 
-TEST_F(MixerTest, RefusesChannelsOutsideItsRange) {
-    mixer::Sound* sound = mixer::loadWav(fakes::toneWave(100, 440, 0.5));
-    ASSERT_NE(sound, nullptr);
-    EXPECT_FALSE(mixer::play(-1, sound));
-    EXPECT_FALSE(mixer::play(mixer::Channels, sound));
-    EXPECT_FALSE(mixer::play(0, nullptr));
-    mixer::freeSound(sound);
+// A mix in buffers of any size, larger than the mixer's own pieces too, plays
+// a cue's every sample once.
+TEST(MixingTest, BuffersOfAnySizeCarryEverySampleOnce) {
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 20000; ++i)
+        samples.insert(samples.end(), {std::int16_t(i % 30000), std::int16_t(i % 7)});
+    const Sound sound{samples};
+    for (const int buffer : {1, 333, 1024, 4096, 9000}) {
+        Mixer mixer;
+        ASSERT_TRUE(mixer.play(0, &sound, 0, 1));
+        std::vector<std::int16_t> heard;
+        while (heard.size() < samples.size()) {
+            const std::vector<std::int16_t> out = mixFrames(mixer, buffer);
+            heard.insert(heard.end(), out.begin(), out.end());
+        }
+        heard.resize(samples.size());
+        EXPECT_EQ(heard, samples) << "buffers of " << buffer;
+        EXPECT_EQ(ends(mixer), std::vector<quint64>{1}) << "buffers of " << buffer;
+    }
+}
+
+// A start past a cue's end ends it in the next buffer, with its end.
+TEST(MixingTest, StartPastTheEndEndsAtOnce) {
+    const Sound sound = constant(100, 1, 1);
+    Mixer mixer;
+    ASSERT_TRUE(mixer.play(3, &sound, 1000, 9));
+    EXPECT_TRUE(mixer.playing(3));
+    mixFrames(mixer, 10);
+    EXPECT_EQ(ends(mixer), std::vector<quint64>{9});
+}
+
+// Stopped, replaced or forgotten before their end, plays end silently.
+TEST(MixingTest, PlaysStoppedBeforeTheirEndHaveNone) {
+    const Sound sound = constant(100, 1000, 1000);
+    Mixer mixer;
+    ASSERT_TRUE(mixer.play(1, &sound, 0, 1));
+    ASSERT_TRUE(mixer.play(2, &sound, 0, 2));
+    ASSERT_TRUE(mixer.play(3, &sound, 0, 3));
+    ASSERT_TRUE(mixer.play(4, &sound, 0, 4));
+    mixer.halt(1);
+    ASSERT_TRUE(mixer.play(2, &sound, 50, 5)); // replaces play 2
+    mixer.forget(&sound);
+    EXPECT_TRUE(mixer.idle());
+    EXPECT_EQ(mixFrames(mixer, 200), std::vector<std::int16_t>(400, 0));
+    EXPECT_TRUE(ends(mixer).empty());
+
+    ASSERT_TRUE(mixer.play(5, &sound, 0, 6));
+    mixer.halt(-1);
+    EXPECT_FALSE(mixer.playing(-1));
+}
+
+TEST(MixingTest, RefusesChannelsOutsideItsRange) {
+    const Sound sound = constant(10, 1, 1);
+    Mixer mixer;
+    EXPECT_FALSE(mixer.play(-1, &sound, 0, 1));
+    EXPECT_FALSE(mixer.play(mixer::Channels, &sound, 0, 1));
+    EXPECT_FALSE(mixer.play(0, nullptr, 0, 1));
+    EXPECT_TRUE(mixer.idle());
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include "sound/audiooutput.h"
 #include "sound/backgroundmusic.h"
 #include "sound/cueplayer.h"
-#include "sound/mididuration.h"
 #include "sound/musiccache.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
@@ -130,6 +129,13 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The SDL audio driver the output opened with (the game's SDL is the one this
+// test links), empty while none is.
+QString driverName() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver != nullptr ? QString::fromUtf8(driver) : QString();
+}
+
 // ----------------------------------------------------------- event helpers
 
 void runFor(int ms) {
@@ -235,29 +241,7 @@ class SoundFiles : public ::testing::Test {
 TEST(AudioOutputTest, HonoursTheDriverTheEnvironmentNames) {
     ASSERT_TRUE(AudioOutput::open());
     EXPECT_TRUE(AudioOutput::isOpen());
-    EXPECT_EQ(AudioOutput::driverName(), QStringLiteral("dummy"));
-}
-
-TEST(AudioOutputTest, NeverFallsBackToTheDiskDriverByItself) {
-    QTemporaryDir workDir;
-    ASSERT_TRUE(workDir.isValid());
-    const QString previousDir = QDir::currentPath();
-    const QByteArray previousDriver = qgetenv("SDL_AUDIODRIVER");
-
-    AudioOutput::close();
-    qunsetenv("SDL_AUDIODRIVER");
-    ASSERT_TRUE(QDir::setCurrent(workDir.path()));
-    const bool opened = AudioOutput::open();
-    const QString driver = AudioOutput::driverName();
-    AudioOutput::close();
-    QDir::setCurrent(previousDir);
-    qputenv("SDL_AUDIODRIVER", previousDriver);
-
-    // Without a sound card (as in CI) this is "dummy"; with one, a real driver.
-    EXPECT_TRUE(opened);
-    EXPECT_FALSE(driver.isEmpty());
-    EXPECT_NE(driver, QStringLiteral("disk"));
-    EXPECT_TRUE(QDir(workDir.path()).isEmpty()) << "something wrote into the current folder";
+    EXPECT_EQ(driverName(), QStringLiteral("dummy"));
 }
 
 // What the program writes to its standard error while `action` runs.
@@ -284,8 +268,10 @@ QByteArray standardErrorOf(const std::function<void()>& action) {
 }
 
 // Opening the output as the game does (no driver named): without a sound card
-// (as in CI) every real driver fails before the silent one opens.
-TEST(AudioOutputTest, OpensQuietlyAndUnderTheProgramsName) {
+// (as in CI) every real driver fails before the silent one opens. What the
+// drivers print is held back; the game says once, in one line, that it plays
+// without sound, and what each driver answered.
+TEST(AudioOutputTest, OpensUnderTheProgramsNameAndSaysOnceWhenSilent) {
     const QByteArray previousDriver = qgetenv("SDL_AUDIODRIVER");
     AudioOutput::close();
     qunsetenv("SDL_AUDIODRIVER");
@@ -294,15 +280,47 @@ TEST(AudioOutputTest, OpensQuietlyAndUnderTheProgramsName) {
     const QByteArray appName = SDL_GetHint(SDL_HINT_APP_NAME);
     const QByteArray deviceName = SDL_GetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME);
     const QByteArray streamName = SDL_GetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME);
-    const QString driver = AudioOutput::driverName();
+    const QString driver = driverName();
+    AudioOutput::close();
+    const QByteArray printedAgain = standardErrorOf([&] { AudioOutput::open(); });
     AudioOutput::close();
     qputenv("SDL_AUDIODRIVER", previousDriver);
 
     EXPECT_TRUE(opened);
-    EXPECT_EQ(printed.toStdString(), "") << "with the driver " << driver.toStdString();
+    if (driver == QStringLiteral("dummy")) {
+        EXPECT_TRUE(printed.startsWith("pelgor: no sound device could be opened, playing without "
+                                       "sound (pulseaudio: "))
+            << printed.toStdString();
+        EXPECT_EQ(printed.count('\n'), 1) << printed.toStdString();
+    } else {
+        EXPECT_EQ(printed.toStdString(), "") << "with the driver " << driver.toStdString();
+    }
+    EXPECT_EQ(printedAgain.toStdString(), "");
     EXPECT_EQ(appName.toStdString(), "Pelgor with Lumo!");
     EXPECT_EQ(deviceName.toStdString(), "Pelgor with Lumo!");
     EXPECT_EQ(streamName.toStdString(), "Pelgor with Lumo!");
+}
+
+TEST(AudioOutputTest, NeverFallsBackToTheDiskDriverByItself) {
+    QTemporaryDir workDir;
+    ASSERT_TRUE(workDir.isValid());
+    const QString previousDir = QDir::currentPath();
+    const QByteArray previousDriver = qgetenv("SDL_AUDIODRIVER");
+
+    AudioOutput::close();
+    qunsetenv("SDL_AUDIODRIVER");
+    ASSERT_TRUE(QDir::setCurrent(workDir.path()));
+    const bool opened = AudioOutput::open();
+    const QString driver = driverName();
+    AudioOutput::close();
+    QDir::setCurrent(previousDir);
+    qputenv("SDL_AUDIODRIVER", previousDriver);
+
+    // Without a sound card (as in CI) this is "dummy"; with one, a real driver.
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(driver.isEmpty());
+    EXPECT_NE(driver, QStringLiteral("disk"));
+    EXPECT_TRUE(QDir(workDir.path()).isEmpty()) << "something wrote into the current folder";
 }
 
 struct SoundFontCase {
@@ -584,7 +602,7 @@ TEST_P(SpecialSoundFileTest, OnlyARegularSoundFileOpens) {
         QString sound;
     };
     std::vector<Row> rows{{sounds::WaveAudio, QStringLiteral("cue.wav")}};
-    if (AudioOutput::midiAvailable())
+    if (musicCanBeRendered())
         rows.push_back({sounds::Sequencer, QStringLiteral("tune.mid")});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.deviceType.data());
@@ -640,57 +658,45 @@ TEST_F(WavePlayerTest, ReportOfADestroyedPlayerReachesNoOtherPlayer) {
 
 // ------------------------------------------------ opening and idling
 
-// Context switches so far of SDL's mixing threads ("SDLAudioP2", ...): each
-// mixed buffer costs at least one.
-qint64 mixingThreadSwitches() {
-    qint64 total = 0;
-    bool found = false;
+// How many of SDL's mixing threads ("SDLAudioP2", ...) run.
+int mixingThreads() {
+    int found = 0;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("SDLAudio"))
-            continue;
-        found = true;
-        QFile status(tasks.filePath(task + QStringLiteral("/status")));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:") ||
-                line.startsWith("nonvoluntary_ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-        }
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("SDLAudio"))
+            ++found;
     }
-    if (!found)
-        ADD_FAILURE() << "no mixing thread";
-    return total;
+    return found;
 }
 
 using OutputUseTest = SoundFiles;
 
-TEST_F(OutputUseTest, MixingThreadSleepsWhileNothingPlaysAndWakesAtPlay) {
+// Once nothing has played for a while the device is closed, its mixing thread
+// with it, so that neither the game nor a sound server wakes for it; the next
+// Play opens it again, and plays and reports as before.
+TEST_F(OutputUseTest, DeviceClosesWhileNothingPlaysAndOpensAgainAtPlay) {
     auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
     ReportLog log(*player);
     play(*player);
     ASSERT_TRUE(runUntil([&] { return log.count() == 1; }));
-    runFor(50);
+    EXPECT_EQ(mixingThreads(), 1);
+    ASSERT_TRUE(runUntil([] { return mixingThreads() == 0; }, AudioOutput::IdleCloseMs + 2000))
+        << "the device stayed open while nothing played";
 
-    const qint64 idleFrom = mixingThreadSwitches();
-    runFor(500); // some 43 buffers of 11.6 ms, were the output mixing silence
-    const qint64 idle = mixingThreadSwitches() - idleFrom;
-    EXPECT_LE(idle, 2) << "the mixing thread woke while nothing played";
-    EXPECT_TRUE(AudioOutput::held());
+    for (int cue = 2; cue <= 3; ++cue) {
+        play(*player);
+        ASSERT_TRUE(runUntil([&] { return log.count() == cue; }));
+    }
+    EXPECT_EQ(log.codes, (QList<int>{1, 1, 1}));
+    EXPECT_EQ(mixingThreads(), 1);
 
-    const qint64 playFrom = mixingThreadSwitches();
+    // A play that comes while the device waits to close keeps it open.
+    runFor(AudioOutput::IdleCloseMs - 500);
     play(*player);
-    EXPECT_FALSE(AudioOutput::held());
-    ASSERT_TRUE(runUntil([&] { return log.count() == 2; }));
-    EXPECT_GE(mixingThreadSwitches() - playFrom, 5) << "the cue was not mixed buffer by buffer";
-    EXPECT_EQ(log.codes, (QList<int>{1, 1}));
-
-    // A Stop leaves the output idle at once.
-    play(*player);
-    command(*player, "Stop");
-    EXPECT_TRUE(AudioOutput::held());
+    runFor(1000);
+    EXPECT_EQ(mixingThreads(), 1);
+    ASSERT_TRUE(runUntil([&] { return log.count() == 4; }));
 }
 
 // Commands given while the output is still opening in the background return
@@ -738,56 +744,13 @@ TEST_P(OutputOpeningTest, CommandsReturnAtOnceAndTakeEffectOnceOpen) {
 INSTANTIATE_TEST_SUITE_P(Commands, OutputOpeningTest, ::testing::ValuesIn(whileOpening),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ------------------------------------------------------ MIDI file length
-
-TEST(MidiDurationTest, FollowsTheTempoUpToTheLastEvent) {
-    const QByteArray note = event(0, {0x90, 0x3c, 0x64});
-    const struct {
-        const char* name;
-        QByteArray file;
-        int ms;
-    } cases[] = {
-        {"DefaultTempoIs120Bpm", midiFile(480, {note + event(960, {0x80, 0x3c, 0}) + endOfTrack()}),
-         1000},
-        {"TempoAtTheStart",
-         midiFile(480,
-                  {tempoEvent(0, 1000000) + note + event(960, {0x80, 0x3c, 0}) + endOfTrack()}),
-         2000},
-        {"TempoChangeHalfway",
-         midiFile(480,
-                  {note + tempoEvent(480, 250000) + event(480, {0x80, 0x3c, 0}) + endOfTrack()}),
-         750},
-        {"EndMarkerDelayCounts",
-         midiFile(480, {note + event(480, {0x80, 0x3c, 0}) + endOfTrack(480)}), 1000},
-        {"TempoTrackBesideALongerTrack",
-         midiFile(480, {tempoEvent(0, 1000000) + tempoEvent(480, 500000) + endOfTrack(),
-                        note + event(960, {0x80, 0x3c, 0}) + endOfTrack()}),
-         1500},
-        {"RunningStatusAcrossTextAndSysex",
-         midiFile(480, {note + event(240, {0x3c, 0x00}) + event(0, {0xff, 0x01, 0x02, 'h', 'i'}) +
-                        event(0, {0xf0, 0x03, 0x7e, 0x7f, 0xf7}) + event(240, {0x40, 0x64}) +
-                        event(480, {0x40, 0x00}) + endOfTrack()}),
-         1000},
-        {"SmpteDivision",
-         midiFile(0xe728 /* 25 fps, 40 ticks a frame */,
-                  {note + event(500, {0x80, 0x3c, 0}) + endOfTrack()}),
-         500},
-        {"NotMidi", sineWav(10, 440), -1},
-        {"DataBeforeAnyStatus", midiFile(480, {event(0, {0x3c, 0x64}) + endOfTrack()}), -1},
-        {"TruncatedTrack", midiFile(480, {note + endOfTrack()}).chopped(2), -1},
-        {"NoTrack", midiFile(480, {note + endOfTrack()}).left(14), -1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(midiDurationMs(c.file), c.ms) << c.name;
-}
-
 // ------------------------------------------------------ the music player
 
 class SequencerTest : public SoundFiles {
   protected:
     void SetUp() override {
         ASSERT_TRUE(AudioOutput::open());
-        if (!AudioOutput::midiAvailable())
+        if (!musicCanBeRendered())
             GTEST_SKIP() << "no soundfont or no music renderer on this machine";
         // Rendered once into the cache: every later Open of the tune loads at once.
         ASSERT_TRUE(renderInCache(path(QStringLiteral("tune.mid"))));
@@ -962,7 +925,7 @@ class RenderedMusicTest : public SoundFiles {
   protected:
     void SetUp() override {
         SoundFiles::SetUp();
-        if (!AudioOutput::midiAvailable())
+        if (!musicCanBeRendered())
             GTEST_SKIP() << "no soundfont or no music renderer on this machine";
         rendered = renderedFileOf(path(QStringLiteral("tune.mid")));
         ASSERT_FALSE(rendered.isEmpty());
@@ -1211,7 +1174,7 @@ TEST_P(RenderedCueTest, CueReachesTheOutputFromItsStartPosition) {
     const CueStart& start = GetParam();
     const QString raw = renderTo(start.name);
     auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
-    ASSERT_EQ(AudioOutput::driverName(), QStringLiteral("disk"));
+    ASSERT_EQ(driverName(), QStringLiteral("disk"));
     ReportLog log(*player);
 
     player->setFrom(start.fromMs);
@@ -1233,12 +1196,12 @@ INSTANTIATE_TEST_SUITE_P(Starts, RenderedCueTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiskOutputTest, MidiMusicIsSynthesised) {
-    if (AudioOutput::midiAvailable()) {
+    if (musicCanBeRendered()) {
         ASSERT_TRUE(renderInCache(path(QStringLiteral("tune.mid"))));
     }
     const QString raw = renderTo("music.raw");
     auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
-    if (!AudioOutput::midiAvailable())
+    if (!musicCanBeRendered())
         GTEST_SKIP() << "no soundfont or no music renderer on this machine";
     ASSERT_TRUE(music->isOpen());
     ReportLog log(*music);
@@ -1261,7 +1224,7 @@ TEST_F(DiskOutputTest, GameMusicIsSynthesised) {
     music.setDeviceType(sounds::Sequencer);
     music.setFileName(QStringLiteral(PELGOR_APP_DIR "/") + sounds::Music);
     music.setCommand(QStringLiteral("Open"));
-    if (!AudioOutput::midiAvailable())
+    if (!musicCanBeRendered())
         GTEST_SKIP() << "no soundfont or no music renderer on this machine";
     ASSERT_TRUE(music.isOpen());
 
@@ -1368,7 +1331,7 @@ TEST_F(DiskOutputTest, WholeRaceNeverReachesFullScaleAndTheCuesStandOut) {
     music.setDeviceType(sounds::Sequencer);
     music.setFileName(appDir + sounds::Music);
     music.setCommand(QStringLiteral("Open"));
-    if (!AudioOutput::midiAvailable())
+    if (!musicCanBeRendered())
         GTEST_SKIP() << "no soundfont or no music renderer on this machine";
     ASSERT_TRUE(music.isOpen());
     ReportLog log(effects);

@@ -4,18 +4,31 @@
 //
 //   pelgor-music SOUNDFONT OUTPUT.ogg < tune.mid
 //
-// The MIDI file comes on the standard input (at most 4 MiB). The output is
-// written beside OUTPUT under a temporary name, synced and then renamed, so
-// that OUTPUT is either absent or complete. Exit status 0 on success.
+// The MIDI file comes on the standard input (at most 4 MiB, musicformat.h).
+// The output is written beside OUTPUT under a temporary name, synced and then
+// renamed, so that OUTPUT is either absent or complete. Exit status 0 on
+// success; 1 when the input is no MIDI file the player can play, or too long,
+// or anything else failed; 2 on wrong arguments.
+//
+// Soundfonts differ widely in loudness, so the music is rendered into memory
+// first, measured and scaled to one level before it is encoded: the game's
+// cues stand out over it alike whichever soundfont the system has. The file
+// records how long the tune is, to its last event, before its last notes ring
+// out (the comment PELGOR_TUNE_FRAMES).
 //
 // Only the samples the tune plays are loaded from the soundfont (FluidSynth's
 // dynamic sample loading), so a large soundfont costs little memory; an sf3
 // soundfont's samples are decoded as they are loaded.
 
+#include "musicformat.h"
+
 #include <fluidsynth.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,16 +42,40 @@
 
 namespace {
 
-constexpr int Rate = 44100;
-constexpr int BlockFrames = 1024;
-constexpr std::size_t MaxMidiBytes = 4 * 1024 * 1024;
-// The synthesiser's gain: the level the game's music had when the mixer ran
-// FluidSynth at 24 of 128 (its full level being a gain of 1.0).
-constexpr float Gain = 24.0f / 128.0f;
+namespace music = pelgor::music;
+
+constexpr int Rate = music::SampleRate;
+// FluidSynth renders in blocks of 64 frames and runs the MIDI player at the
+// start of each; rendered one at a time, they show where the tune ends to
+// within 1.5 ms.
+constexpr int BlockFrames = 64;
+// The frames given to the encoder at a time.
+constexpr int EncodeFrames = 1024;
+// The synthesiser's gain, before the music is scaled to its level: that of
+// the game's music when the mixer ran FluidSynth at 24 of 128.
+constexpr float SynthGain = 24.0f / 128.0f;
+// The music's level: its RMS over the tune, both channels, in full-scale
+// units. It is what the default soundfont, TimGM6mb, gave the game's tune at
+// the gain above (-27.32 dBFS; -27.35 once encoded), so that its players hear
+// no change.
+constexpr double TargetRms = 0.04307;
+// The highest peak the scaling may raise the music to: -6 dBFS, 3 dB under
+// the cues' peaks. At the level above, the General MIDI soundfonts peak at
+// -11 to -13 dBFS on the game's tune; only a tune or soundfont of far sharper
+// peaks meets this, and is then left quieter than the level above.
+constexpr double PeakCeiling = 0.5012;
+// The most the scaling raises the music: 20 dB. The General MIDI soundfonts
+// lie within 9 dB of one another on the game's tune; a tune further below its
+// level is all but silent, and its synthesiser noise is left unheard.
+constexpr double MaxGain = 10.0;
 // Vorbis quality, -0.1 to 1.0: 0.3 is about 96 kbit/s for stereo.
 constexpr float Quality = 0.3f;
-// How long the last notes may ring on after the tune's last event.
-constexpr int MaxTailFrames = 3 * Rate;
+// The longest tune taken, held in memory until it is measured.
+constexpr std::int64_t MaxTuneFrames = std::int64_t(music::MaxTuneSeconds) * Rate;
+// How long the last notes may ring on after the tune's last event, and the
+// fade that ends them when they ring longer.
+constexpr std::int64_t MaxTailFrames = 3 * Rate;
+constexpr std::int64_t FadeFrames = Rate / 2;
 
 bool readAll(int fd, std::vector<char>& out) {
     char buffer[65536];
@@ -52,7 +89,7 @@ bool readAll(int fd, std::vector<char>& out) {
             return false;
         }
         out.insert(out.end(), buffer, buffer + n);
-        if (out.size() > MaxMidiBytes)
+        if (out.size() > std::size_t(music::MaxMidiBytes))
             return false;
     }
 }
@@ -73,13 +110,14 @@ bool writePages(ogg_stream_state& stream, std::FILE* file, bool flush) {
 
 class Encoder {
   public:
-    explicit Encoder(std::FILE* file) : file_(file) {
+    Encoder(std::FILE* file, std::int64_t tuneFrames) : file_(file) {
         vorbis_info_init(&info_);
         ok_ = vorbis_encode_init_vbr(&info_, 2, Rate, Quality) == 0;
         if (!ok_)
             return;
         vorbis_comment_init(&comment_);
         vorbis_comment_add_tag(&comment_, "TITLE", "Pelgor with Lumo!");
+        vorbis_comment_add_tag(&comment_, music::TuneFramesTag, std::to_string(tuneFrames).c_str());
         vorbis_analysis_init(&dsp_, &info_);
         vorbis_block_init(&dsp_, &block_);
         ogg_stream_init(&stream_, 0x50656c67);
@@ -105,14 +143,17 @@ class Encoder {
 
     bool ok() const { return ok_; }
 
-    // Encodes `frames` frames of the two channels; 0 frames ends the stream.
-    void write(const float* left, const float* right, int frames) {
+    // Encodes `frames` frames of the two channels scaled by `gain`; 0 frames
+    // ends the stream.
+    void write(const float* left, const float* right, int frames, float gain) {
         if (!ok_)
             return;
         if (frames > 0) {
             float** buffer = vorbis_analysis_buffer(&dsp_, frames);
-            std::memcpy(buffer[0], left, sizeof(float) * std::size_t(frames));
-            std::memcpy(buffer[1], right, sizeof(float) * std::size_t(frames));
+            for (int i = 0; i < frames; ++i) {
+                buffer[0][i] = left[i] * gain;
+                buffer[1][i] = right[i] * gain;
+            }
         }
         vorbis_analysis_wrote(&dsp_, frames);
         while (ok_ && vorbis_analysis_blockout(&dsp_, &block_) == 1) {
@@ -152,8 +193,16 @@ struct Synth {
     }
 };
 
-// Renders the tune into `file`; false when anything failed.
-bool render(const char* soundFont, const std::vector<char>& midi, std::FILE* file) {
+// The music as synthesised, before it is scaled.
+struct Rendering {
+    std::vector<float> left, right;
+    // The frames up to where the player reached the tune's last event.
+    std::int64_t tuneFrames = -1;
+};
+
+// Synthesises the tune into `out`; false when the soundfont or the tune could
+// not be read, or the tune is too long.
+bool synthesize(const char* soundFont, const std::vector<char>& midi, Rendering& out) {
     Synth s;
     if (!s.settings)
         return false;
@@ -161,7 +210,7 @@ bool render(const char* soundFont, const std::vector<char>& midi, std::FILE* fil
     fluid_settings_setint(s.settings, "synth.dynamic-sample-loading", 1);
     fluid_settings_setint(s.settings, "synth.lock-memory", 0);
     fluid_settings_setstr(s.settings, "player.timing-source", "sample");
-    fluid_settings_setnum(s.settings, "synth.gain", Gain);
+    fluid_settings_setnum(s.settings, "synth.gain", SynthGain);
     s.synth = new_fluid_synth(s.settings);
     if (!s.synth || fluid_synth_sfload(s.synth, soundFont, 1) == FLUID_FAILED)
         return false;
@@ -170,21 +219,77 @@ bool render(const char* soundFont, const std::vector<char>& midi, std::FILE* fil
         fluid_player_play(s.player) != FLUID_OK)
         return false;
 
-    Encoder encoder(file);
-    std::vector<float> left(BlockFrames), right(BlockFrames);
-    int tail = 0;
-    while (encoder.ok() && tail < MaxTailFrames) {
-        if (fluid_player_get_status(s.player) != FLUID_PLAYER_PLAYING) {
-            if (fluid_synth_get_active_voice_count(s.synth) == 0)
-                break;
-            tail += BlockFrames;
-        }
-        if (fluid_synth_write_float(s.synth, BlockFrames, left.data(), 0, 1, right.data(), 0, 1) !=
-            FLUID_OK)
+    float left[BlockFrames], right[BlockFrames];
+    std::int64_t frames = 0;
+    bool ringing = true;
+    while (out.tuneFrames < 0 || frames - out.tuneFrames < MaxTailFrames) {
+        if (fluid_synth_write_float(s.synth, BlockFrames, left, 0, 1, right, 0, 1) != FLUID_OK)
             return false;
-        encoder.write(left.data(), right.data(), BlockFrames);
+        if (out.tuneFrames < 0) {
+            // The player reads the file as the first block starts and stops at
+            // once when it cannot; otherwise it plays on past the tune's end
+            // while notes ring, its ticks counting on.
+            if (fluid_player_get_status(s.player) != FLUID_PLAYER_PLAYING)
+                return false;
+            if (fluid_player_get_current_tick(s.player) >= fluid_player_get_total_ticks(s.player))
+                out.tuneFrames = frames;
+            else if (frames >= MaxTuneFrames)
+                return false;
+        }
+        out.left.insert(out.left.end(), left, left + BlockFrames);
+        out.right.insert(out.right.end(), right, right + BlockFrames);
+        frames += BlockFrames;
+        ringing = fluid_synth_get_active_voice_count(s.synth) > 0;
+        if (out.tuneFrames >= 0 && !ringing)
+            break;
     }
-    encoder.write(nullptr, nullptr, 0);
+    // The tail is cut at its longest; notes still ringing there fade out over
+    // its last part.
+    const std::size_t end = std::size_t(out.tuneFrames + MaxTailFrames);
+    if (out.left.size() > end) {
+        out.left.resize(end);
+        out.right.resize(end);
+    }
+    if (ringing) {
+        const std::size_t fade = std::size_t(std::min(FadeFrames, MaxTailFrames));
+        for (std::size_t i = 1; i <= fade; ++i) {
+            const float gain = float(i - 1) / float(fade);
+            out.left[end - i] *= gain;
+            out.right[end - i] *= gain;
+        }
+    }
+    return true;
+}
+
+// The gain that brings the tune to the target level, at most MaxGain, and
+// lowered when the music's peak would rise above the ceiling.
+float levelGain(const Rendering& r) {
+    double sum = 0;
+    for (std::size_t i = 0; i < std::size_t(r.tuneFrames); ++i)
+        sum += double(r.left[i]) * r.left[i] + double(r.right[i]) * r.right[i];
+    float peak = 0;
+    for (std::size_t i = 0; i < r.left.size(); ++i)
+        peak = std::max({peak, std::fabs(r.left[i]), std::fabs(r.right[i])});
+    const double rms = r.tuneFrames > 0 ? std::sqrt(sum / double(2 * r.tuneFrames)) : 0.0;
+    double gain = rms > TargetRms / MaxGain ? TargetRms / rms : MaxGain;
+    if (peak > 0)
+        gain = std::min(gain, PeakCeiling / peak);
+    return float(gain);
+}
+
+// Renders the tune into `file`; false when anything failed.
+bool render(const char* soundFont, const std::vector<char>& midi, std::FILE* file) {
+    Rendering rendering;
+    if (!synthesize(soundFont, midi, rendering))
+        return false;
+    const float gain = levelGain(rendering);
+    Encoder encoder(file, rendering.tuneFrames);
+    const std::size_t frames = rendering.left.size();
+    for (std::size_t at = 0; at < frames && encoder.ok(); at += EncodeFrames) {
+        const int count = int(std::min<std::size_t>(EncodeFrames, frames - at));
+        encoder.write(rendering.left.data() + at, rendering.right.data() + at, count, gain);
+    }
+    encoder.write(nullptr, nullptr, 0, gain);
     return encoder.ok();
 }
 
