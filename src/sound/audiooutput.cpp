@@ -56,6 +56,7 @@ struct OutputState {
     QTimer* idleClose = nullptr;
     QTimer* check = nullptr;
     quint64 buffersAtCheck = 0;
+    int stalledChecks = 0;
 
     std::array<bool, mixer::Channels> taken{};
     QList<AudioOutput::User*> users;
@@ -169,7 +170,14 @@ Opened openDevice(mixer::Mixer* mixer, bool again) {
     opened.loaded = sdl::load();
     if (!opened.loaded)
         return opened;
-    if (again) {
+    // Again on the driver initialised, unless that is the silent one the
+    // drivers fell back to: a sound server may be there by now.
+    const char* current = sdl::SDL_GetCurrentAudioDriver();
+    const bool fellBack = current != nullptr && QByteArray(current) == "dummy" &&
+                          qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER");
+    if (again && fellBack)
+        sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (again && !fellBack) {
         opened.device = openMixingDevice(mixer);
         if (opened.device != 0) {
             opened.driver = sdl::SDL_GetCurrentAudioDriver();
@@ -335,7 +343,11 @@ void checkDevice() {
     if (s.device == 0)
         return;
     const quint64 buffers = s.mixer->buffersMixed();
-    const bool stalled = buffers == std::exchange(s.buffersAtCheck, buffers);
+    if (buffers != std::exchange(s.buffersAtCheck, buffers))
+        s.stalledChecks = 0;
+    else
+        ++s.stalledChecks;
+    const bool stalled = s.stalledChecks * AudioOutput::CheckMs >= AudioOutput::StallMs;
     if (sdl::SDL_GetAudioDeviceStatus(s.device) == SDL_AUDIO_PLAYING && !stalled)
         return;
     closeDevice();
@@ -365,6 +377,7 @@ void startChecking() {
         QObject::connect(s.check, &QTimer::timeout, [] { checkDevice(); });
     }
     s.buffersAtCheck = s.mixer->buffersMixed();
+    s.stalledChecks = 0;
     s.check->start();
 }
 

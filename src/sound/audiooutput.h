@@ -59,8 +59,12 @@ class AudioOutput {
     static constexpr int BufferFrames = 1024;
     // How long the device stays open after the last sound has ended.
     static constexpr int IdleCloseMs = 3000;
-    // How often the device is checked while something plays.
+    // How often the device is checked while it is open, and how long it may
+    // go without asking for a buffer before it counts as stopped. A new stream
+    // of PulseAudio's may wait two seconds for its sink before it asks for its
+    // second buffer.
     static constexpr int CheckMs = 500;
+    static constexpr int StallMs = 4000;
 
     // A guard for main(): closes the output when it goes out of scope. The
     // output itself still opens lazily.
