@@ -30,7 +30,7 @@ if [ ! -f "$build/build.ninja" ]; then
         -DBUILD_TESTING=OFF -DPELGOR_BENCHMARKS=ON >/dev/null
 fi
 nice -n 10 cmake --build "$build" -j "${JOBS:-1}" --target pelgor pelgor-music pelgor_sounds pelgor_music \
-    baseline_window startup_probe bench_race_clock bench_input bench_player >/dev/null
+    baseline_window startup_probe bench_race_clock bench_input bench_player sound_onsets >/dev/null
 for program in app/pelgor app/pelgor-music bench/{baseline_window,startup_probe,bench_race_clock,bench_input,bench_player}; do
     [ -x "$build/$program" ] || { echo "error: $build/$program was not built" >&2; exit 1; }
 done
@@ -303,7 +303,14 @@ echo
 # --- The players.
 echo "== Players (SDL dummy output): bench_player"
 SDL_AUDIODRIVER=dummy "$build/bench/bench_player" 2>/dev/null | sed 's/^/  /'
-echo "  goals: a cue audible within 15 ms of its Play; its report within 25 ms of its end"
+echo "  goal: a cue's report within 40 ms of its length after its Play (one 23 ms buffer to start, one to end)"
+echo
+
+# --- Sound servers.
+echo "== Sound servers (sound_server.sh): the game and a plain client on a null sink"
+bash "$here/sound_server.sh" "$build/app" "$(find "$build" -name sound_onsets -type f -perm -u+x | head -1)" \
+    2>/dev/null | sed 's/^/  /'
+echo "  goals: onsets within 17 ms of the plain client's; the sink SUSPENDED within 10 s of idle; 0 idle wake-ups"
 echo
 
 # --- Input.

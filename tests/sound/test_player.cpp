@@ -13,6 +13,7 @@
 #include "sound/backgroundmusic.h"
 #include "sound/cueplayer.h"
 #include "sound/musiccache.h"
+#include "sound/musicstream.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
 
@@ -756,6 +757,53 @@ class SequencerTest : public SoundFiles {
         ASSERT_TRUE(renderInCache(path(QStringLiteral("tune.mid"))));
     }
 };
+
+// Everything `music` gives from its start until its file ends, taken in
+// buffers of `frames` as the audio thread takes them (waiting while the
+// decoder is behind), as 16-bit samples.
+std::vector<std::int16_t> takeAll(MusicStream& music, int frames) {
+    std::vector<std::int16_t> all;
+    std::vector<std::int16_t> buffer(std::size_t(2 * frames));
+    bool ended = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended && !clock.hasExpired(ReportTimeoutMs)) {
+        const int got = music.take(buffer.data(), frames, ended);
+        all.insert(all.end(), buffer.begin(), buffer.begin() + 2 * got);
+        if (got < frames && !ended)
+            QThread::msleep(1);
+    }
+    return all;
+}
+
+// The decoder's ring gives the whole file, in order, whatever the buffer
+// size; a start in the middle of a play begins from the file's start again,
+// none of what was decoded ahead for the play before coming through.
+TEST_F(SequencerTest, StreamGivesTheWholeFileFromEachStart) {
+    std::unique_ptr<MusicStream> music =
+        MusicStream::open(renderedFileOf(path(QStringLiteral("tune.mid"))));
+    ASSERT_NE(music, nullptr);
+    EXPECT_GT(music->tuneFrames(), MidiMs * Rate / 1000 - Rate / 100);
+    EXPECT_LE(music->tuneFrames(), music->fileFrames());
+
+    music->start();
+    const std::vector<std::int16_t> whole = takeAll(*music, 1024);
+    ASSERT_EQ(qint64(whole.size()), 2 * music->fileFrames());
+
+    for (const int frames : {333, 4096}) {
+        music->start();
+        std::vector<std::int16_t> part(std::size_t(2 * 3000));
+        bool ended = false;
+        for (int got = 0; got < 3000;)
+            got += music->take(part.data() + 2 * got, 3000 - got, ended);
+        music->start(); // again, with blocks of the first start decoded ahead
+        EXPECT_EQ(takeAll(*music, frames), whole) << "buffers of " << frames;
+    }
+    music->stop();
+    std::int16_t frame[2];
+    bool ended = false;
+    EXPECT_EQ(music->take(frame, 1, ended), 0);
+}
 
 // ------------------------------------------------------ the rendered music
 
