@@ -115,8 +115,10 @@ std::unique_ptr<Sound> decodeWav(int fd, qint64 size, qint64 maxBytes) {
         return nullptr;
     SdlBuffer data(read);
     SDL_AudioCVT cvt{};
+    // A mono cue stays mono: the mix plays it on both sides.
+    const Uint8 channels = wave.channels == 1 ? 1 : 2;
     const int conversion = sdl::SDL_BuildAudioCVT(&cvt, wave.format, wave.channels, wave.freq,
-                                                  AUDIO_S16SYS, 2, Frequency);
+                                                  AUDIO_S16SYS, channels, Frequency);
     if (conversion < 0)
         return nullptr;
     if (conversion > 0) {
@@ -134,8 +136,8 @@ std::unique_ptr<Sound> decodeWav(int fd, qint64 size, qint64 maxBytes) {
         length = static_cast<Uint32>(cvt.len_cvt);
     }
     const auto* samples = reinterpret_cast<const std::int16_t*>(data.get());
-    const std::size_t count = length / FrameBytes * 2;
-    return std::make_unique<Sound>(std::vector<std::int16_t>(samples, samples + count));
+    const std::size_t count = length / (2 * channels) * channels;
+    return std::make_unique<Sound>(std::vector<std::int16_t>(samples, samples + count), channels);
 }
 
 Mixer::Mixer()
@@ -254,9 +256,17 @@ void Mixer::mix(std::int16_t* out, int frames) {
             if (voice.sound == nullptr)
                 continue;
             const qint64 n = std::min<qint64>(count, voice.sound->frames() - voice.position);
-            const std::int16_t* from = voice.sound->samples() + 2 * voice.position;
-            for (qint64 i = 0; i < 2 * n; ++i)
-                sum_[std::size_t(i)] += from[i];
+            const int channels = voice.sound->channels();
+            const std::int16_t* from = voice.sound->samples() + channels * voice.position;
+            if (channels == 2) {
+                for (qint64 i = 0; i < 2 * n; ++i)
+                    sum_[std::size_t(i)] += from[i];
+            } else {
+                for (qint64 i = 0; i < n; ++i) {
+                    sum_[std::size_t(2 * i)] += from[i];
+                    sum_[std::size_t(2 * i + 1)] += from[i];
+                }
+            }
             voice.position += n;
             if (voice.position >= voice.sound->frames()) {
                 ended(channelEnds_[std::size_t(channel)], voice.play);

@@ -24,20 +24,25 @@ inline constexpr int Frequency = music::SampleRate;
 inline constexpr int FrameBytes = 4;
 inline constexpr int Channels = 32;
 
-// A cue's samples in the mixer's format, decoded whole when the cue is opened.
+// A cue's samples at the mixer's rate, decoded whole when the cue is opened:
+// one channel, played on both sides, or two interleaved.
 class Sound {
   public:
-    explicit Sound(std::vector<std::int16_t> samples) : samples_(std::move(samples)) {}
-    qint64 frames() const { return qint64(samples_.size() / 2); }
+    explicit Sound(std::vector<std::int16_t> samples, int channels = 2)
+        : samples_(std::move(samples)), channels_(channels == 1 ? 1 : 2) {}
+    int channels() const { return channels_; }
+    qint64 frames() const { return qint64(samples_.size()) / channels_; }
     const std::int16_t* samples() const { return samples_.data(); }
 
   private:
     std::vector<std::int16_t> samples_;
+    int channels_;
 };
 
 // Reads the WAV file open on `fd` (from its start, `size` bytes long when
 // opened, never past `maxBytes` however much it grows meanwhile) and converts
-// it to the mixer's format; null when it is no WAV file SDL reads. The
+// it to 16-bit samples at the mixer's rate, keeping one channel or two; null
+// when it is no WAV file SDL reads. The
 // descriptor stays the caller's. Needs SDL loaded (sdllibrary.h).
 std::unique_ptr<Sound> decodeWav(int fd, qint64 size, qint64 maxBytes);
 

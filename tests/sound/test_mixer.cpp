@@ -79,18 +79,21 @@ struct WaveCase {
 
 class WaveFormatTest : public MixerTest, public ::testing::WithParamInterface<WaveCase> {};
 
-// Every cue becomes 44100 Hz stereo: 100 ms are 4410 frames whatever the
-// file's own rate, and the tone keeps its level and pitch.
+// Every cue comes to the mixer's 44100 Hz, keeping its channels: 100 ms are
+// 4410 frames whatever the file's own rate, and the tone keeps its level and
+// pitch.
 TEST_P(WaveFormatTest, CueBecomesStereoAtTheMixersRate) {
     const auto sound =
         decode(fakes::toneWave(100, 441, 0.5, GetParam().rate, 0, GetParam().channels));
     ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->channels(), GetParam().channels);
     EXPECT_NEAR(sound->frames(), 4410, 8);
+    const int step = sound->channels();
     int peak = 0;
     int crossings = 0;
     for (qint64 i = 1; i < sound->frames(); ++i) {
-        peak = std::max(peak, std::abs(int(sound->samples()[2 * i])));
-        crossings += sound->samples()[2 * i - 2] < 0 && sound->samples()[2 * i] >= 0;
+        peak = std::max(peak, std::abs(int(sound->samples()[step * i])));
+        crossings += sound->samples()[step * (i - 1)] < 0 && sound->samples()[step * i] >= 0;
     }
     EXPECT_NEAR(peak, 16384, 800);
     EXPECT_NEAR(crossings, 44, 2);
@@ -164,6 +167,18 @@ TEST(MixingTest, CuePlaysFromItsStartToItsEndThenSilence) {
     EXPECT_TRUE(ends(mixer).empty()) << "an end is handed over once";
     EXPECT_FALSE(mixer.playing(3));
     EXPECT_TRUE(mixer.idle());
+}
+
+// A mono cue is heard on both sides, and adds to a stereo one on each.
+TEST(MixingTest, MonoCuePlaysOnBothSides) {
+    const Sound mono(std::vector<std::int16_t>{100, 200, 300}, 1);
+    const Sound stereo = constant(3, 1000, -1000);
+    Mixer mixer;
+    ASSERT_TRUE(mixer.play(0, &mono, 0, 1));
+    ASSERT_TRUE(mixer.play(1, &stereo, 0, 2));
+    EXPECT_EQ(mixFrames(mixer, 4),
+              (std::vector<std::int16_t>{1100, -900, 1200, -800, 1300, -700, 0, 0}));
+    EXPECT_EQ(ends(mixer), (std::vector<quint64>{1, 2}));
 }
 
 // A mix in buffers of any size, larger than the mixer's own pieces too, plays
