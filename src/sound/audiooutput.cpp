@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -61,6 +62,11 @@ struct OutputState {
     std::array<bool, mixer::Channels> taken{};
     QList<AudioOutput::User*> users;
     bool toldSilent = false;
+    // Whether the device is the silent one the drivers fell back to, and
+    // since when the last device was lost (invalid: none was).
+    bool silentFallback = false;
+    QElapsedTimer sinceLost;
+    QElapsedTimer sinceOpened;
 };
 
 OutputState& state() {
@@ -242,6 +248,8 @@ void finishOpening(const Opened& opened) {
         s.open = true;
     }
     s.device = opened.device;
+    s.silentFallback = !opened.silentBecause.isEmpty();
+    s.sinceOpened.start();
     if (s.device != 0)
         startChecking();
     AudioOutput::settle();
@@ -348,8 +356,16 @@ void checkDevice() {
     else
         ++s.stalledChecks;
     const bool stalled = s.stalledChecks * AudioOutput::CheckMs >= AudioOutput::StallMs;
-    if (sdl::SDL_GetAudioDeviceStatus(s.device) == SDL_AUDIO_PLAYING && !stalled)
+    // Fallen back to silence just after a device was lost: its server may be
+    // back by now.
+    const bool serverMayBeBack = s.silentFallback && s.sinceLost.isValid() &&
+                                 s.sinceLost.elapsed() < AudioOutput::RetryAfterLossMs &&
+                                 s.sinceOpened.elapsed() >= AudioOutput::RetryEveryMs;
+    if (sdl::SDL_GetAudioDeviceStatus(s.device) == SDL_AUDIO_PLAYING && !stalled &&
+        !serverMayBeBack)
         return;
+    if (!serverMayBeBack)
+        s.sinceLost.start();
     closeDevice();
     sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
     startOpening(true, false);

@@ -31,8 +31,9 @@ class Mixer;
 // sink sleep, and the game's audio thread is gone; the next play opens it
 // again in the background, from where the mixer left off. A device that stops
 // playing (its sound server ended or restarted, its card gone) is noticed
-// while something plays, closed, and opened again, with the drivers tried
-// afresh.
+// while it is open, closed, and opened again, with the drivers tried afresh;
+// where that finds only the silent driver, the real ones are tried again every
+// few seconds for a while, as a restarting server comes back.
 //
 // Everything here, except the device's opening, runs on the players' thread
 // (the GUI thread), which hears of the ends of plays from its event loop.
@@ -65,6 +66,10 @@ class AudioOutput {
     // second buffer.
     static constexpr int CheckMs = 500;
     static constexpr int StallMs = 4000;
+    // For how long after a device was lost, and how often, a device on the
+    // silent fallback gives way to another try of the real drivers.
+    static constexpr int RetryAfterLossMs = 30000;
+    static constexpr int RetryEveryMs = 2000;
 
     // A guard for main(): closes the output when it goes out of scope. The
     // output itself still opens lazily.

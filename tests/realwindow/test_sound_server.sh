@@ -180,7 +180,8 @@ survives_restart_mid_race() {
     xdotool mousemove $(centre 0) click 1
     wait_caption "Pelgor GO!" 15
     sleep 1
-    restart_sound_server
+    # Away for a few seconds: the game finds no server at first.
+    restart_sound_server 3
     for ((i = 1; i <= 101; i++)); do
         args+=(mousemove $(centre $((i % 4))) sleep 0.002)
     done

@@ -7,8 +7,9 @@
 #   start_sound_server pipewire|pulseaudio   exports XDG_RUNTIME_DIR,
 #       DBUS_SESSION_BUS_ADDRESS and PULSE_CLIENTCONFIG for the clients started
 #       after it (the game, pactl, parecord)
-#   restart_sound_server    kills the server (and a recording) and starts it
-#       again on the same sockets, with the same sink; the session bus stays
+#   restart_sound_server [S]  kills the server (and a recording) and starts it
+#       again (S seconds later) on the same sockets, with the same sink; the
+#       session bus stays
 #   stop_sound_server       ends everything started here (call it from the
 #       caller's EXIT trap)
 #   sink_state              RUNNING, IDLE or SUSPENDED: the sink "game" now
@@ -158,8 +159,9 @@ sound_server_down() {
     done
 }
 
-restart_sound_server() {
+restart_sound_server() { # [seconds the server stays away]
     sound_server_down
+    sleep "${1:-0}"
     sound_server_up
 }
 
