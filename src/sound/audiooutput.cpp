@@ -100,6 +100,11 @@ QList<QByteArray> candidateDrivers() {
     return drivers;
 }
 
+// Whether the environment asks for SDL's silent driver itself.
+bool silenceAsked() {
+    return qgetenv("SDL_AUDIODRIVER") == "dummy";
+}
+
 // Holds back what the system's sound libraries write to the standard error
 // while the drivers are tried: without a sound device ALSA and sndio each print
 // several lines, which are expected there and tell the player nothing. Handed
@@ -179,8 +184,7 @@ Opened openDevice(mixer::Mixer* mixer, bool again) {
     // Again on the driver initialised, unless that is the silent one the
     // drivers fell back to: a sound server may be there by now.
     const char* current = sdl::SDL_GetCurrentAudioDriver();
-    const bool fellBack = current != nullptr && QByteArray(current) == "dummy" &&
-                          qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER");
+    const bool fellBack = current != nullptr && QByteArray(current) == "dummy" && !silenceAsked();
     if (again && fellBack)
         sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (again && !fellBack) {
@@ -219,7 +223,7 @@ Opened openDevice(mixer::Mixer* mixer, bool again) {
     }
     if (opened.device == 0)
         errors.release();
-    else if (opened.driver == "dummy" && qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+    else if (opened.driver == "dummy" && !silenceAsked())
         opened.silentBecause = said.join("; ");
     // SDL keeps data of its own (its error text) for each thread that calls
     // it, and frees it only for threads it made itself.
