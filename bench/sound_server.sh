@@ -10,7 +10,7 @@
 #   - the sink's state each second over 30 s of idle after a race.
 # Figures only; nothing passes or fails on them.
 #
-#   bench/sound_server.sh APP_FOLDER SOUND_ONSETS
+#   bench/sound_server.sh APP_FOLDER SOUND_ONSETS    (SERVERS="pulseaudio" for one)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SOUND_ONSETS=${2:?usage: $0 APP_FOLDER SOUND_ONSETS}
@@ -26,16 +26,13 @@ BUFFER_MS=23
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'; }
 spread() { sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%.1f to %.1f", v[1], v[NR] }'; }
 
-# The first onset at or after `from` in a recording, in seconds.
-onset_after() { # recording, from
-    "$SOUND_ONSETS" "$1" | awk -v from="$2" '$1 == "onset" && $2 >= from - 0.005 { print $2; exit }'
-}
-
-# Milliseconds from `from` to the first onset after it; "none" when silent.
+# Milliseconds from `from` to where the READY cue's waveform is first heard
+# after it (found sample by sample, not by 10 ms windows); "none" when it is
+# not heard.
 onset_ms() { # recording, from
-    local at
-    at=$(onset_after "$1" "$2")
-    [ -n "$at" ] && awk -v a="$at" -v b="$2" 'BEGIN { printf "%.1f\n", 1000 * (a - b) }' || echo none
+    "$SOUND_ONSETS" "$1" "$APP/Pelgor1.wav" | awk -v from="$2" '
+        $1 == "heard" && $3 >= from - 0.005 { printf "%.1f\n", 1000 * ($3 - from); found = 1; exit }
+        END { if (!found) print "none" }'
 }
 
 switches_of() { # pids...
@@ -109,7 +106,7 @@ plain_client() {
 
 start_display
 write_data_file "#TRUE#" 1 0 "#TRUE#"
-for server in pipewire pulseaudio; do
+for server in ${SERVERS:-pipewire pulseaudio}; do
     echo "== $server ($($server --version 2>/dev/null | grep -o '[0-9][0-9.]*' | head -1))"
     start_sound_server "$server"
     start_game
