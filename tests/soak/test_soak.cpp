@@ -17,8 +17,8 @@
 #include "race/track.h"
 #include "sound/audiooutput.h"
 #include "sound/backgroundmusic.h"
-#include "sound/musiccache.h"
 #include "sound/cueplayer.h"
+#include "sound/musiccache.h"
 #include "sound/sdlmmcontrol.h"
 #include "sound/soundfiles.h"
 
