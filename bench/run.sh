@@ -49,17 +49,12 @@ export QT_LOGGING_RULES="*.debug=false;qt.qpa.*=false"
 export XDG_CACHE_HOME="$WORK/cache"
 export PELGOR_MUSIC_RENDERER="$APP/pelgor-music"
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'; }
+source "$here/figures.sh"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
 field_of() { sed -n "s/^mapped \\([0-9.]*\\) $1\$/\\1/p" | head -1; }
 
 # CPU time used so far by a process, in clock ticks (utime + stime).
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# Context switches so far, all threads together: a measure of wake-ups.
-switches() {
-    cat /proc/"$1"/task/*/status 2>/dev/null |
-        awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n + 0 }'
-}
 kib() { awk -v k="$2" '$1 == k":" { print $2 }' "/proc/$1/status"; }
 hz=$(getconf CLK_TCK)
 

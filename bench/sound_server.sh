@@ -23,7 +23,7 @@ trap 'cleanup; stop_sound_server' EXIT
 # The game's buffer, which the plain client asks for too.
 BUFFER_MS=23
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'; }
+source "$here/figures.sh"
 spread() { sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%.1f to %.1f", v[1], v[NR] }'; }
 
 # Milliseconds from `from` to where the READY cue's waveform is first heard
@@ -35,21 +35,12 @@ onset_ms() { # recording, from
         END { if (!found) print "none" }'
 }
 
-switches_of() { # pids...
-    local pid n=0
-    for pid in "$@"; do
-        n=$((n + $(cat /proc/"$pid"/task/*/status 2>/dev/null |
-            awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n + 0 }')))
-    done
-    echo $n
-}
-
 # Wake-ups a second of these processes over 10 s.
 wakeups() { # pids...
     local before after
-    before=$(switches_of "$@")
+    before=$(switches "$@")
     sleep 10
-    after=$(switches_of "$@")
+    after=$(switches "$@")
     awk -v d=$((after - before)) 'BEGIN { printf "%.1f", d / 10 }'
 }
 
@@ -63,30 +54,23 @@ wait_suspended() {
 
 # A race; prints "click-to-READY-ms last-entry-to-goal-ms".
 measured_race() {
-    local recording="$WORK/race.raw" click last args=() i box
+    local recording="$WORK/race.raw" click last box
     start_recording "$recording"
     sleep 0.3
     click=$(recording_seconds)
     xdotool mousemove $(centre 0) click 1
     wait_caption "Pelgor GO!" 15
-    for ((i = 1; i <= 101; i++)); do
-        args+=(mousemove $(centre $((i % 4))) sleep 0.002)
-    done
-    # The music plays under the goal cue: its onset is where the cue's
-    # waveform is heard, not where sound begins.
-    xdotool "${args[@]}"
+    run_entries
     last=$(recording_seconds)
     box=$(find_window "Goal !")
     sleep 2.5
     stop_recording
-    press_in "$box" Return
-    # The table shows only for a time that enters it.
-    sleep 1
-    box=$(xdotool search --onlyvisible --name '^High Score$' 2>/dev/null | sed -n 1p || true)
-    [ -z "$box" ] || press_in "$box" Return
+    answer_goal "$box"
     press_in "$WIN" F2
     local ready goal
     ready=$(onset_ms "$recording" "$click")
+    # The music plays under the goal cue: its onset is where the cue's
+    # waveform is heard, not where sound begins.
     goal=$("$SOUND_ONSETS" "$recording" "$APP/Pelgor2.wav" |
         awk -v from="$last" '$1 == "heard" && $3 >= from - 0.1 { printf "%.1f\n", 1000 * ($3 - from); exit }')
     echo "$ready ${goal:-none}"

@@ -74,6 +74,14 @@ OutputState& state() {
     return s;
 }
 
+// The mixer, made when the output first opens.
+mixer::Mixer* madeMixer() {
+    auto& s = state();
+    if (!s.mixer)
+        s.mixer = std::make_unique<mixer::Mixer>();
+    return s.mixer.get();
+}
+
 // SDL's audio thread: one buffer of the mix.
 void SDLCALL mixInto(void* mixer, Uint8* out, int bytes) {
     static_cast<mixer::Mixer*>(mixer)->mix(reinterpret_cast<std::int16_t*>(out),
@@ -302,11 +310,9 @@ void startOpening(bool reopening, bool again) {
     auto& s = state();
     if (s.opening)
         return;
-    if (!s.mixer)
-        s.mixer = std::make_unique<mixer::Mixer>();
     s.opening = true;
     s.reopening = reopening;
-    s.opener = std::thread([mixer = s.mixer.get(), again] {
+    s.opener = std::thread([mixer = madeMixer(), again] {
         state().openerResult = openDevice(mixer, again);
         // The players' thread takes over the result from its event loop.
         if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -419,9 +425,7 @@ bool AudioOutput::open() {
         return true;
     if (s.failed)
         return false;
-    if (!s.mixer)
-        s.mixer = std::make_unique<mixer::Mixer>();
-    finishOpening(openDevice(s.mixer.get(), false));
+    finishOpening(openDevice(madeMixer(), false));
     return s.open;
 }
 

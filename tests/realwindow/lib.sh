@@ -178,10 +178,25 @@ centre() {
 race() {
     xdotool mousemove $(centre 0) click 1
     wait_caption "Pelgor GO!" 5
+    run_entries
+    GOAL=$(find_window "Goal !")
+}
+
+# The 101 quadrant entries of a race from quadrant 0, 2 ms apart.
+run_entries() {
     local args=() i
     for ((i = 1; i <= 101; i++)); do
         args+=(mousemove $(centre $((i % 4))) sleep 0.002)
     done
     xdotool "${args[@]}"
-    GOAL=$(find_window "Goal !")
+}
+
+# Answers Yes in the Goal box and closes the table, which shows only for a
+# time that enters it.
+answer_goal() { # the Goal box's id
+    press_in "$1" Return
+    sleep 1
+    local table
+    table=$(xdotool search --onlyvisible --name '^High Score$' 2>/dev/null | sed -n 1p || true)
+    [ -z "$table" ] || press_in "$table" Return
 }

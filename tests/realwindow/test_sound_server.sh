@@ -114,7 +114,7 @@ sleeps_after_start_up() {
 # --- One race, recorded from before the click until after F2 has stopped the
 # music, and what was heard in it.
 race_is_heard() { # name of the race (for messages and the recording)
-    local name=$1 recording="$WORK/$1.raw" click go run args=() i
+    local name=$1 recording="$WORK/$1.raw" click go run
     rm -f "$WORK/last-sound"
     start_recording "$recording"
     sleep 0.3
@@ -123,17 +123,13 @@ race_is_heard() { # name of the race (for messages and the recording)
     wait_caption "Pelgor GO!" 15
     go=$(recording_seconds)
     sleep $MUSIC_SECONDS
-    for ((i = 1; i <= 101; i++)); do
-        args+=(mousemove $(centre $((i % 4))) sleep 0.002)
-    done
     run=$(recording_seconds)
-    xdotool "${args[@]}"
+    run_entries
     local box
     box=$(find_window "Goal !")
     # The rank's cue ends the goal's: let the goal's (1.8 s) play out first.
     sleep 2
-    press_in "$box" Return # Yes: the rank's cue and the table
-    press_in "$(find_window "High Score")" Return
+    answer_goal "$box" # Yes: the rank's cue and the table
     press_in "$WIN" F2 # stops the music
     wait_caption "Pelgor" 5
     record_until_quiet "$recording" "$name"
@@ -176,21 +172,13 @@ survives_restart() {
 # game notices that its output has stopped, finishes the race, and the next
 # race reaches GO and is heard.
 survives_restart_mid_race() {
-    local args=() i box
     xdotool mousemove $(centre 0) click 1
     wait_caption "Pelgor GO!" 15
     sleep 1
     # Away for a few seconds: the game finds no server at first.
     restart_sound_server 3
-    for ((i = 1; i <= 101; i++)); do
-        args+=(mousemove $(centre $((i % 4))) sleep 0.002)
-    done
-    xdotool "${args[@]}"
-    box=$(find_window "Goal !")
-    press_in "$box" Return
-    sleep 1
-    box=$(xdotool search --onlyvisible --name '^High Score$' 2>/dev/null | sed -n 1p || true)
-    [ -z "$box" ] || press_in "$box" Return
+    run_entries
+    answer_goal "$(find_window "Goal !")"
     press_in "$WIN" F2
     wait_caption "Pelgor" 5
     sleep 2

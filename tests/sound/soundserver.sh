@@ -125,29 +125,28 @@ EOF
             --use-pid-file=no --disallow-exit -F "$SOUND_DIR/server.pa"
     fi
     sound_wait_for "$XDG_RUNTIME_DIR/pulse/native"
-    local _
-    for _ in $(seq 100); do
-        pactl info >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    pactl info >/dev/null 2>&1 || fail "$SOUND_SERVER does not answer pactl info:$(sound_logs)"
+    sound_until 100 0.1 sound_answers ||
+        fail "$SOUND_SERVER does not answer pactl info:$(sound_logs)"
     # PipeWire's session manager may take a moment to see the sink.
-    for _ in $(seq 100); do
-        pactl set-default-sink game 2>/dev/null &&
-            [ "$(pactl get-default-sink 2>/dev/null)" = game ] && return 0
-        sleep 0.1
+    sound_until 100 0.1 sound_default_sink_is_game ||
+        fail "the sink game did not become the default on $SOUND_SERVER:$(sound_logs)"
+}
+
+# Runs `command` up to `tries` times, `pause` seconds apart, until it succeeds;
+# whether it did.
+sound_until() { # tries, pause, command...
+    local tries=$1 pause=$2 _
+    shift 2
+    for _ in $(seq "$tries"); do
+        "$@" && return 0
+        sleep "$pause"
     done
-    fail "the sink game did not become the default on $SOUND_SERVER:$(sound_logs)"
+    return 1
 }
 
 # Waits up to 10 s for a server's socket.
 sound_wait_for() { # path
-    local _
-    for _ in $(seq 100); do
-        [ -S "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "$SOUND_SERVER made no socket $1:$(sound_logs)"
+    sound_until 100 0.1 test -S "$1" || fail "$SOUND_SERVER made no socket $1:$(sound_logs)"
 }
 
 # Ends the server's processes, last started first; the session bus stays.
@@ -157,6 +156,14 @@ sound_server_down() {
     for name in pulseaudio pipewire-pulse wireplumber pipewire; do
         sound_kill "$name"
     done
+}
+
+sound_answers() {
+    pactl info >/dev/null 2>&1
+}
+
+sound_default_sink_is_game() {
+    pactl set-default-sink game 2>/dev/null && [ "$(pactl get-default-sink 2>/dev/null)" = game ]
 }
 
 restart_sound_server() { # [seconds the server stays away]
@@ -184,12 +191,8 @@ start_recording() { # file
     : >"$SOUND_RECORDING"
     sound_spawn parecord parecord --device=game.monitor --raw --format=s16le \
         --rate=$SOUND_RATE --channels=$SOUND_CHANNELS --latency-msec=10 "$SOUND_RECORDING"
-    local _
-    for _ in $(seq 100); do
-        [ -s "$SOUND_RECORDING" ] && return 0
-        sleep 0.05
-    done
-    fail "no samples came from game.monitor:$(sound_logs)"
+    sound_until 100 0.05 test -s "$SOUND_RECORDING" ||
+        fail "no samples came from game.monitor:$(sound_logs)"
 }
 
 recording_seconds() {
