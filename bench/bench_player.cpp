@@ -136,9 +136,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int frequency = pelgor::mixer::Frequency;
+    const int frames = pelgor::AudioOutput::bufferFramesFor(SDL_GetCurrentAudioDriver());
     std::printf("driver %s, %d Hz, 2 channels, %d-frame buffer (%.1f ms), MIDI %s\n",
-                SDL_GetCurrentAudioDriver(), frequency, pelgor::AudioOutput::BufferFrames,
-                1000.0 * pelgor::AudioOutput::BufferFrames / frequency,
+                SDL_GetCurrentAudioDriver(), frequency, frames, 1000.0 * frames / frequency,
                 pelgor::musicCanBeRendered() ? "available" : "unavailable");
 
     pelgor::SdlMMControl effects;

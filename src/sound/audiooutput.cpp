@@ -170,7 +170,7 @@ SDL_AudioDeviceID openMixingDevice(mixer::Mixer* mixer) {
     want.freq = mixer::Frequency;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = AudioOutput::BufferFrames;
+    want.samples = AudioOutput::bufferFramesFor(sdl::SDL_GetCurrentAudioDriver());
     want.callback = &mixInto;
     want.userdata = mixer;
     SDL_AudioSpec have{};
@@ -411,6 +411,11 @@ void startChecking() {
 
 AudioOutput::~AudioOutput() {
     close();
+}
+
+int AudioOutput::bufferFramesFor(const char* driver) {
+    const QByteArray name(driver);
+    return name == "dummy" || name == "disk" ? PacedBufferFrames : BufferFrames;
 }
 
 bool AudioOutput::open() {

@@ -55,9 +55,18 @@ class AudioOutput {
         ~User() = default;
     };
 
-    // The mixing buffer asked of the device: 1024 frames, 23 ms. A sound server
-    // mixes at that period while the game plays, and a cue starts within it.
-    static constexpr int BufferFrames = 1024;
+    // The mixing buffer asked of the device: 256 frames, 5.8 ms. A cue started
+    // while the device is open waits behind what the server already holds of
+    // the last buffers; at this size it is heard as soon as from a new stream.
+    // The device closes when idle, so the server mixes at this period only
+    // while the game plays.
+    static constexpr int BufferFrames = 256;
+    // SDL's silent and file drivers pace themselves by sleeping a buffer's
+    // length in whole milliseconds: 441 frames is exactly 10 ms, so their
+    // clock keeps time with the cues' lengths.
+    static constexpr int PacedBufferFrames = 441;
+    // The buffer asked of a device of SDL's driver `driver`.
+    static int bufferFramesFor(const char* driver);
     // How long the device stays open after the last sound has ended.
     static constexpr int IdleCloseMs = 3000;
     // How often the device is checked while it is open, and how long it may
