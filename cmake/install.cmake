@@ -239,11 +239,12 @@ set(CPACK_COMPONENTS_ALL Unspecified PackageLauncher)
 # loads or reads at run time besides them: the SQLite driver the help engine
 # opens its files with, SDL2 and libvorbisfile (loaded when the audio output
 # opens), a General MIDI soundfont (TimGM6mb, or any other that provides the
-# system's default), and the fonts the windows are drawn with.
+# system's default), the fonts the windows are drawn with, and Qt's Wayland
+# platform, which gives the game a native window on a Wayland desktop.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6sql6-sqlite, libsdl2-2.0-0, libvorbisfile3, timgm6mb-soundfont | sf2-soundfont-gm, \
-fonts-ipafont-gothic, fonts-liberation2")
+fonts-ipafont-gothic, fonts-liberation2, qt6-wayland")
 
 # The files' times in the package are those of the last commit
 # (SOURCE_DATE_EPOCH), so that building the same commit again gives the same

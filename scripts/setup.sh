@@ -4,13 +4,14 @@
 PELGOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # To build and run the game. The Last Race window draws on Qt Charts, whose
-# CMake package needs Qt OpenGL's.
+# CMake package needs Qt OpenGL's. On a Wayland desktop the game's window is a
+# native one through Qt's Wayland platform.
 PELGOR_PACKAGES=(
     build-essential dpkg-dev cmake ninja-build pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
     qt6-charts-dev libqt6opengl6-dev
     libsdl2-dev libfluidsynth-dev libvorbis-dev timgm6mb-soundfont
-    libxcb1-dev libxcb-xinput-dev libx11-dev
+    libxcb1-dev libxcb-xinput-dev libx11-dev qt6-wayland
     fonts-ipafont-gothic fonts-liberation2
 )
 # To test it: the test framework, a virtual X display with its tools, the

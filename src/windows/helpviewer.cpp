@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
@@ -78,7 +79,20 @@ struct HelpViewer::Session {
     }
 };
 
-HelpViewer::HelpViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
+namespace {
+
+// On a Wayland compositor, natively or through XWayland, a tiling compositor
+// tiles an ordinary window and floats the game's window of fixed size over it:
+// a window that says it belongs to the game's is floated too, above it.
+Qt::WindowType helpWindowType() {
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return wayland ? Qt::Dialog : Qt::Window;
+}
+
+} // namespace
+
+HelpViewer::HelpViewer(QWidget* owner) : QWidget(owner, helpWindowType()) {
     removeStaleHelpFolders();
     setObjectName(QStringLiteral("helpViewer"));
     setWindowTitle(tr("Pelgor Help"));

@@ -10,6 +10,7 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -125,8 +126,10 @@ void Tamsel::exec() {
 // thread up for longer than a clock tick; asked for all at once, the kernel
 // maps them in a fraction of that time. Where it cannot, the paint does it.
 void Tamsel::prefaultBackingStore() {
+    // Only X11's backing store is an image that can be asked for before the
+    // first paint; Wayland's has no buffer until then.
     QBackingStore* store = backingStore();
-    if (!store)
+    if (!store || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     store->resize(size());
     const auto* image = dynamic_cast<const QImage*>(store->paintDevice());
