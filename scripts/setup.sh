@@ -25,13 +25,17 @@ PELGOR_PACKAGES=(
 # pulseaudio-utils (pactl, parecord) drives and records; the session bus serves
 # them as well. The music's renderer is tested with the two other General MIDI
 # soundfonts Debian has besides TimGM6mb, FluidR3_GM (which becomes the
-# system's default soundfont) and MuseScore's small sf3 one.
+# system's default soundfont) and MuseScore's small sf3 one. The Wayland tests
+# run the game under a headless sway with its Xwayland, take screenshots with
+# grim and read the clipboard with wl-clipboard; jq reads sway's answers, and
+# their input client builds on libwayland (with wayland-scanner) and xkbcommon.
 PELGOR_TEST_PACKAGES=(
     libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick
     desktop-file-utils appstream libxml2-utils lintian man-db file
     locales openbox xfce4-settings parcellite dbus-daemon
     pipewire pipewire-pulse wireplumber pulseaudio pulseaudio-utils
     fluid-soundfont-gm musescore-general-soundfont-small
+    sway xwayland grim wl-clipboard jq libwayland-dev libxkbcommon-dev
 )
 # The comma-decimal locale that tests run the game in, as many players do.
 PELGOR_TEST_LOCALE=de_DE.UTF-8

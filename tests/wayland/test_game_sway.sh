@@ -1,0 +1,262 @@
+#!/usr/bin/env bash
+# The game on a Wayland compositor (headless sway), at SWAY_SCALE, in each of
+# the ways it runs there: natively (its own choice, with Xwayland beside it)
+# and through Xwayland (QT_QPA_PLATFORM=xcb). For each:
+#   - the splash covers the output and a click closes it;
+#   - the main window is of its designed size and not resizable, so sway
+#     floats it; its shell is the one asked for;
+#   - every pad entry counts: a race finishes on exactly its 101st entry (the
+#     anchoring one and 100 metres), with motions 1 ms apart, in one burst,
+#     and with the button held;
+#   - the result boxes are modal over the main window and take the keys;
+#   - the menus answer their keys: the table copied through Game reaches the
+#     clipboard, and a clipboard manager's copy of it outlives Quit, which
+#     ends the game at once with no X11 handover to wait for;
+#   - the help window floats above the main window.
+# At scale 2 the native pad is drawn from its 2x pictures: the screenshot has
+# detail finer than a layout pixel there.
+source "$(dirname "$0")/swaylib.sh"
+
+start_sway
+start_input
+
+# The game's data file with an empty table and these options: direction
+# (#TRUE# clockwise), size, character, sound. Sound off: GO one second after
+# the click.
+write_data_file() {
+    local empty=('"Date","01-02-2026"' '"Time","03:04:05"')
+    printf '%s\r\n' '"Brantic Lumo! Score/Config"' "\"Clockwise\",$1" "\"MSSize\",$2" \
+        '"HighScore(1):",9999' "${empty[@]}" '"HighScore(2):",9999' "${empty[@]}" \
+        '"HighScore(3):",9999' "${empty[@]}" "\"Character Number\",$3" \
+        "\"Audio Switch\",$4" >"$APP/Pelgor.dat"
+}
+
+# Finds the field in a screenshot of the main window: its top border is a black
+# row with the green field right below it, 8 pixels below the client area's
+# top under the menu bar. Sets CLIENT_X and CLIENT_Y, in layout pixels.
+locate_field() {
+    local x y s=$SWAY_SCALE row
+    move 0 0
+    read -r x y _ _ <<<"$(window_geometry "$WIN")"
+    shot locate
+    row=$(convert "$WORK/locate.png" -crop "1x$((120 * s))+$(((x + 100) * s))+$((y * s))" +repage txt:- |
+        awk -F'[,:]' '/#000000/ { black = $2 } /#00FF00/ && black == $2 - 1 && !found { print black; found = 1 }')
+    [ -n "$row" ] || fail "$RUN: could not find the field in the window"
+    CLIENT_X=$x
+    CLIENT_Y=$((y + row / s - 8))
+}
+
+# Layout position of a point given in twips of the client area.
+at() {
+    echo "$((CLIENT_X + $1 / 15)) $((CLIENT_Y + $2 / 15))"
+}
+
+# A quadrant's centre on the pad at size 1, clockwise.
+centre() {
+    case $1 in
+    0) at 495 1455 ;;
+    1) at 1245 1455 ;;
+    2) at 1245 2205 ;;
+    3) at 495 2205 ;;
+    esac
+}
+
+# The quadrant centres of entries `from` to `to` of a race from quadrant 0,
+# as x y pairs.
+entries() { # from, to
+    local i points=()
+    for ((i = $1; i <= $2; i++)); do
+        points+=($(centre $((i % 4))))
+    done
+    echo "${points[@]}"
+}
+
+# Whether sway floats a window.
+floating() { # id
+    swaymsg -t get_tree -r | jq -e --argjson id "$1" \
+        '.. | objects | select(.id? == $id) | .type == "floating_con"' >/dev/null
+}
+
+# Whether a window has the keyboard focus.
+focused() { # id
+    swaymsg -t get_tree -r | jq -e --argjson id "$1" \
+        '.. | objects | select(.id? == $id) | .focused' >/dev/null
+}
+
+# Whether the window `above` is drawn over the window `below`: both float, and
+# sway draws its floating windows in their order, the last on top.
+floats_above() { # above, below
+    swaymsg -t get_tree -r | jq -e --argjson a "$1" --argjson b "$2" '
+        [.. | objects | select(.floating_nodes? != null) | .floating_nodes | map(.id)
+         | select(index($a) != null and index($b) != null)][0] as $order
+        | $order != null and ($order | index($a)) > ($order | index($b))' >/dev/null
+}
+
+# Sets the variable named by $1 to the id of a visible window other than the
+# main window with exactly this title; fails (returns 1) if there is none.
+box_into() { # variable, title
+    local found
+    found=$(windows | awk -F'\t' -v t="$2" -v main="$WIN" '$7 == t && $1 != main { print $1; exit }')
+    [ -n "$found" ] || return 1
+    printf -v "$1" %s "$found"
+}
+
+# Whether the Goal box is up.
+goal_up() {
+    local id
+    window_id_into id "Goal !"
+}
+
+# One race: the click on quadrant 0, GO, then `send` moves the pointer through
+# entries 1 to 100 (the anchoring one and 99 metres); the race must not have
+# finished. Then the 101st entry must finish it: the Goal box comes up.
+race_with() { # how, send...
+    local how=$1
+    shift
+    click $(centre 0)
+    wait_caption "Pelgor GO!" 5
+    "$@" 1 100
+    sleep 0.5
+    ! goal_up || fail "$RUN, $how: the race finished before its 101st entry"
+    "$@" 101 101
+    poll_until 5 goal_up || fail "$RUN, $how: the 101st entry did not finish the race (caption '$(caption)')"
+    echo "$RUN, $how: finished on exactly the 101st entry"
+}
+
+send_spaced() { path 1000 $(entries "$1" "$2"); }
+send_burst() { burst $(entries "$1" "$2"); }
+send_held() {
+    [ "$1" -gt 1 ] || button_down
+    path 1000 $(entries "$1" "$2")
+    [ "$2" -lt 101 ] || button_up
+}
+
+# Answers the Goal box with Yes and closes the table that then shows for a
+# time that enters it; back at the start line with F2.
+answer_goal() {
+    local goal table
+    goal=$(find_window "Goal !")
+    floating "$goal" && focused "$goal" || fail "$RUN: the Goal box is not a floating window with the focus"
+    press_in "$goal" Return
+    table=$(find_window "High Score" 5)
+    press_in "$table" Return
+    poll_until 5 window_gone "$table" || fail "$RUN: Return did not close the table"
+    press_in "$WIN" F2
+    wait_caption "Pelgor" 5
+}
+
+# Pixels of a region of a screenshot (layout pixels x y w h) that differ from
+# the region drawn at one device pixel per layout pixel and enlarged: none
+# when the region was drawn at 1x and doubled.
+finer_than_layout() { # shot, x, y, w, h
+    local s=$SWAY_SCALE crop
+    crop="$((${4} * s))x$((${5} * s))+$((${2} * s))+$((${3} * s))"
+    convert "$WORK/$1.png" -crop "$crop" +repage "$WORK/region.png"
+    convert "$WORK/region.png" -sample "$((100 / s))%" -sample "$((100 * s))%" "$WORK/doubled.png"
+    compare -metric AE "$WORK/region.png" "$WORK/doubled.png" null: 2>&1 | cut -d' ' -f1 || true
+}
+
+# The table as Game > Copy puts it on the clipboard, after the session's three
+# races have filled it.
+TABLE_PATTERN='^\(1\): [0-9]+\.[0-9]+ \(2\): [0-9]+\.[0-9]+ \(3\): [0-9]+\.[0-9]+$'
+
+run_session() { # name, platform, expected shell
+    RUN=$1
+    local shell=$3 info id x y w h splash
+    write_data_file "#TRUE#" 1 0 "#FALSE#"
+    PLATFORM=$2 launch "$WORK/game.log" "$APP/pelgor"
+    GAME_PID=$LAUNCHED_PID
+    unset 'PROGRAM_PIDS[-1]'
+
+    # The splash covers the output; a click closes it.
+    poll_until 10 window_id_into splash Tamsel || fail "$RUN: no splash; the windows are: $(windows)"
+    settle_window "$splash"
+    read -r _ _ x y w h <<<"$(window_info "$splash")"
+    [ "$x $y $w $h" = "0 0 1280 1024" ] || fail "$RUN: the splash covers $x $y $w $h, not the output"
+    click 640 512
+    poll_until 5 window_gone "$splash" || fail "$RUN: a click did not close the splash"
+    echo "$RUN: the splash covered the output and a click closed it"
+    wait_main_window
+
+    info=$(window_info "$WIN")
+    read -r _ got_shell _ _ w h <<<"$info"
+    [ "$got_shell" = "$shell" ] || fail "$RUN: the main window's shell is $got_shell, expected $shell"
+    floating "$WIN" || fail "$RUN: sway tiles the main window: it is resizable"
+    [ "$w" -eq 630 ] || fail "$RUN: the main window's client area is $w wide, expected 630"
+    SIZES+=("$w x $h")
+    echo "$RUN: main window $info, floating"
+
+    locate_field
+    race_with "1 ms apart" send_spaced
+    answer_goal
+    race_with "in a burst" send_burst
+    answer_goal
+    race_with "button held" send_held
+    answer_goal
+
+    # At scale 2 the pad, natively, from its 2x pictures.
+    if [ "$SWAY_SCALE" -ge 2 ]; then
+        move 0 0
+        shot "pad-$RUN"
+        local finer
+        finer=$(finer_than_layout "pad-$RUN" $(at 120 1080) 100 100)
+        echo "$RUN: pixels of the pad finer than a layout pixel: $finer"
+        if [ "$shell" = xdg_shell ]; then
+            [ "$finer" -gt 500 ] || fail "$RUN: the pad is drawn at 1x and enlarged ($finer finer pixels)"
+        fi
+    fi
+
+    # The table through the Game menu's keys, to the clipboard, kept by a
+    # clipboard manager as Wayland desktops run one.
+    # The manager keeps every text the clipboard gets, one a line, as
+    # clipboard histories do.
+    wl-paste --watch sh -c "cat >>'$WORK/kept-$RUN.txt'; echo >>'$WORK/kept-$RUN.txt'" >/dev/null 2>&1 &
+    local watcher=$!
+    CLIPBOARD_PIDS+=("$watcher")
+    focus_window "$WIN"
+    with_modifier Alt_L g
+    sleep 0.3
+    keys c
+    # The box's title is the main window's after a race: the other one.
+    poll_until 5 box_into id "Pelgor" || fail "$RUN: no box after Game > Copy: $(windows)"
+    settle_window "$id"
+    floating "$id" && focused "$id" || fail "$RUN: the copy's box is not a floating window with the focus"
+    press_in "$id" Return
+    poll_until 5 window_gone "$id" || fail "$RUN: Return did not close the copy's box"
+    poll_until 5 clipboard_has_table || fail "$RUN: the copied table is not on the clipboard: '$(clipboard || true)'"
+    local table
+    table=$(clipboard)
+    echo "$RUN: the table is on the clipboard: $table"
+
+    # Help floats above the main window.
+    press_in "$WIN" F1
+    info=$(wait_window "Pelgor Help")
+    read -r id _ <<<"$info"
+    floating "$id" || fail "$RUN: the help window is tiled under the floating main window"
+    floats_above "$id" "$WIN" || fail "$RUN: the main window covers the help window"
+    echo "$RUN: help $info floats above the main window"
+    move 0 0
+    shot "help-$RUN"
+
+    # Quit: at once, and the manager's copy outlives the game.
+    press_in "$WIN" F9
+    local started=$SECONDS
+    poll_until 5 process_gone "$GAME_PID" || fail "$RUN: the game did not end within 5 s of Quit"
+    wait "$GAME_PID" 2>/dev/null && status=0 || status=$?
+    [ "$status" -eq 0 ] || fail "$RUN: the game ended with status $status"
+    GAME_PID=
+    grep -qxF "$table" "$WORK/kept-$RUN.txt" 2>/dev/null ||
+        fail "$RUN: the clipboard manager kept no table: '$(cat "$WORK/kept-$RUN.txt" 2>/dev/null)'"
+    echo "$RUN: ended $((SECONDS - started)) s after Quit; the manager kept the table"
+    kill "$watcher" 2>/dev/null || true
+    [ ! -s "$WORK/game.log" ] || echo "$RUN: the game said: $(head -c 2000 "$WORK/game.log")"
+}
+
+clipboard_has_table() { clipboard | grep -Eq "$TABLE_PATTERN"; }
+
+SIZES=()
+run_session native "" xdg_shell
+run_session xwayland xcb xwayland
+[ "${SIZES[0]}" = "${SIZES[1]}" ] ||
+    fail "the main window is ${SIZES[0]} natively and ${SIZES[1]} through Xwayland"
+echo "PASS"
