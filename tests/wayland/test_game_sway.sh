@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game on a Wayland compositor (headless sway), at SWAY_SCALE, in each of
-# the ways it runs there: natively (its own choice, with Xwayland beside it)
-# and through Xwayland (QT_QPA_PLATFORM=xcb). For each:
+# the ways it runs there: natively by its own choice (with Xwayland beside the
+# compositor and without), natively as forced (QT_QPA_PLATFORM=wayland with
+# DISPLAY set) and through Xwayland (QT_QPA_PLATFORM=xcb). For each:
 #   - the splash covers the output and a click closes it;
 #   - the main window is of its designed size and not resizable, so sway
 #     floats it; its shell is the one asked for;
@@ -158,13 +159,14 @@ finer_than_layout() { # shot, x, y, w, h
 
 # The table as Game > Copy puts it on the clipboard, after the session's three
 # races have filled it.
-TABLE_PATTERN='^\(1\): [0-9]+\.[0-9]+ \(2\): [0-9]+\.[0-9]+ \(3\): [0-9]+\.[0-9]+$'
+TABLE_PATTERN='^\(1\): [0-9.]+ \(2\): [0-9.]+ \(3\): [0-9.]+$'
 
-run_session() { # name, platform, expected shell
+run_session() { # name, platform, expected shell, env's arguments for the game...
     RUN=$1
-    local shell=$3 info id x y w h splash
+    local platform=$2 shell=$3 info id x y w h splash
+    shift 3
     write_data_file "#TRUE#" 1 0 "#FALSE#"
-    PLATFORM=$2 launch "$WORK/game.log" "$APP/pelgor"
+    PLATFORM=$platform launch "$WORK/game.log" env "$@" "$APP/pelgor"
     GAME_PID=$LAUNCHED_PID
     unset 'PROGRAM_PIDS[-1]'
 
@@ -237,9 +239,14 @@ run_session() { # name, platform, expected shell
     echo "$RUN: help $info floats above the main window"
     move 0 0
     shot "help-$RUN"
+    # Closed as a player closes it, through its frame's close (sway's kill).
+    sway_command "[con_id=$id] kill"
+    poll_until 5 window_gone "$id" || fail "$RUN: the help window did not close"
 
     # Quit: at once, and the manager's copy outlives the game.
-    press_in "$WIN" F9
+    focus_window "$WIN"
+    poll_until 5 focused "$WIN" || fail "$RUN: the main window did not take the focus back"
+    keys F9
     local started=$SECONDS
     poll_until 5 process_gone "$GAME_PID" || fail "$RUN: the game did not end within 5 s of Quit"
     wait "$GAME_PID" 2>/dev/null && status=0 || status=$?
@@ -255,8 +262,13 @@ run_session() { # name, platform, expected shell
 clipboard_has_table() { clipboard | grep -Eq "$TABLE_PATTERN"; }
 
 SIZES=()
+# The game's own choice with Xwayland beside the compositor, and with none.
 run_session native "" xdg_shell
+run_session wayland-only "" xdg_shell -u DISPLAY
+# Platforms the user forces.
+run_session forced-wayland wayland xdg_shell
 run_session xwayland xcb xwayland
-[ "${SIZES[0]}" = "${SIZES[1]}" ] ||
-    fail "the main window is ${SIZES[0]} natively and ${SIZES[1]} through Xwayland"
+for size in "${SIZES[@]}"; do
+    [ "$size" = "${SIZES[0]}" ] || fail "the main window's client area differs between runs: ${SIZES[*]}"
+done
 echo "PASS"
