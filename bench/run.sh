@@ -30,7 +30,8 @@ if [ ! -f "$build/build.ninja" ]; then
         -DBUILD_TESTING=OFF -DPELGOR_BENCHMARKS=ON >/dev/null
 fi
 nice -n 10 cmake --build "$build" -j "${JOBS:-1}" --target pelgor pelgor-music pelgor_sounds pelgor_music \
-    baseline_window startup_probe bench_race_clock bench_input bench_player sound_onsets >/dev/null
+    baseline_window startup_probe bench_race_clock bench_input bench_player sound_onsets \
+    test_wayland_input >/dev/null
 for program in app/pelgor app/pelgor-music bench/{baseline_window,startup_probe,bench_race_clock,bench_input,bench_player}; do
     [ -x "$build/$program" ] || { echo "error: $build/$program was not built" >&2; exit 1; }
 done
@@ -322,5 +323,8 @@ DRAG=1 DELAY=0.001 RUNS=3 bash "$here/input_path.sh" "$build/app" 2>/dev/null | 
 echo "  a drag, no delay at all between motion events:"
 DRAG=1 DELAY=0 RUNS=3 bash "$here/input_path.sh" "$build/app" 2>/dev/null | sed 's/^/    /'
 echo "  goal: 100 % of entries counted at 1000 events per second and at burst rate, button held or not"
+echo "== Input: entries counted under a Wayland compositor (input_path_sway.sh, headless sway)"
+PELGOR_WAYLAND_INPUT=$build/tests/wayland/test_wayland_input RUNS=3 \
+    bash "$here/input_path_sway.sh" "$build/app" 2>/dev/null | sed 's/^/  /'
 echo
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -418,7 +418,9 @@ button_down() { sway_command "seat seat0 cursor press ${1:-button1}"; }
 button_up() { sway_command "seat seat0 cursor release ${1:-button1}"; }
 
 # Moves the pointer through the points x y x y ... with no pause: one message
-# to sway, which sends the program one motion for each.
+# to sway, which sends the program one motion for each. While a button is
+# held (button_down), sway sends the program no motion for these moves: use
+# `path 0`, through the virtual pointer, instead.
 burst() {
     local commands=()
     while [ $# -ge 2 ]; do

@@ -7,8 +7,8 @@
 #   - the main window is of its designed size and not resizable, so sway
 #     floats it; its shell is the one asked for;
 #   - every pad entry counts: a race finishes on exactly its 101st entry (the
-#     anchoring one and 100 metres), with motions 1 ms apart, in one burst,
-#     and with the button held;
+#     anchoring one and 100 metres), with motions 1 ms apart and in one burst,
+#     with and without the button held;
 #   - the result boxes are modal over the main window and take the keys;
 #   - the menus answer their keys: the table copied through Game reaches the
 #     clipboard, and a clipboard manager's copy of it outlives Quit, which
@@ -131,6 +131,11 @@ send_held() {
     path 1000 $(entries "$1" "$2")
     [ "$2" -lt 101 ] || button_up
 }
+send_held_burst() {
+    [ "$1" -gt 1 ] || button_down
+    path 0 $(entries "$1" "$2")
+    [ "$2" -lt 101 ] || button_up
+}
 
 # Answers the Goal box with Yes and closes the table that then shows for a
 # time that enters it; back at the start line with F2.
@@ -194,6 +199,8 @@ run_session() { # name, platform, expected shell, env's arguments for the game..
     race_with "in a burst" send_burst
     answer_goal
     race_with "button held" send_held
+    answer_goal
+    race_with "button held, in a burst" send_held_burst
     answer_goal
 
     # At scale 2 the pad, natively, from its 2x pictures.
