@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <utility>
 
 #include <malloc.h>
@@ -98,9 +97,9 @@ int main(int argc, char** argv) {
     // Every pointer report must reach the race: a fast circle over the pad
     // crosses a quadrant within a few motion events.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
-    std::optional<pelgor::PlatformStartGuard> platformStart(std::in_place, argc, argv);
+    pelgor::PlatformStartGuard platformStart(argc, argv);
     QApplication app(argc, argv);
-    platformStart.reset();
+    platformStart.started(QGuiApplication::platformName());
     std::unique_ptr<StallLog> stallLog;
     if (!qEnvironmentVariableIsEmpty("PELGOR_STALL_LOG"))
         stallLog = std::make_unique<StallLog>(qEnvironmentVariable("PELGOR_STALL_LOG"), sinceStart);

@@ -54,11 +54,15 @@ const char* preferredPlatform(const std::function<const char*(const char*)>& env
 bool platformInstalled(const QString& name) {
     QStringList folders = qEnvironmentVariable("QT_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts);
     folders.append(QLibraryInfo::path(QLibraryInfo::PluginsPath));
-    const QStringList files{QStringLiteral("libq%1.so").arg(name),
-                            QStringLiteral("libq%1-*.so").arg(name)};
+    // "libqNAME.so" or "libqNAME-KIND.so", compared by hand: a name filter
+    // would bring in Qt's regular expressions.
+    const QString plain = QStringLiteral("libq%1.so").arg(name);
+    const QString kinds = QStringLiteral("libq%1-").arg(name);
     for (const QString& folder : folders)
-        if (!QDir(folder + QStringLiteral("/platforms")).entryList(files, QDir::Files).isEmpty())
-            return true;
+        for (const QString& file :
+             QDir(folder + QStringLiteral("/platforms")).entryList(QDir::Files))
+            if (file == plain || (file.startsWith(kinds) && file.endsWith(QLatin1String(".so"))))
+                return true;
     return false;
 }
 
@@ -113,9 +117,21 @@ PlatformStartGuard::PlatformStartGuard(int argc, const char* const* argv) {
 }
 
 PlatformStartGuard::~PlatformStartGuard() {
+    started({});
+}
+
+void PlatformStartGuard::started(const QString& platform) {
+    if (!held)
+        return;
     qInstallMessageHandler(before);
     std::vector<HeldMessage>* messages = std::exchange(held, nullptr);
+    // A platform later in the list started (XWayland after a compositor that
+    // could not be reached): what Qt said of the one before is moot.
+    const QString first = QString::fromStdString(asked).section(u';', 0, 0).section(u':', 0, 0);
+    const bool fellBack = !platform.isEmpty() && !first.isEmpty() && platform != first;
     for (const HeldMessage& message : *messages) {
+        if (fellBack && message.category.starts_with("qt.qpa."))
+            continue;
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
         if (before)
             before(message.type, context, message.text);

@@ -38,11 +38,15 @@ void choosePlatform(int argc, const char* const* argv);
 // (no display at all, or a platform that cannot reach its display), Qt would
 // abort with a page of advice about reinstalling. Instead the game prints one
 // line that says so and how to start it, and ends with status 1. Qt's messages
-// meanwhile are held back and given out once the platform has started.
+// meanwhile are held back and given out once the platform has started, but for
+// those about a platform that could not start when a later one in the list did.
 class PlatformStartGuard {
   public:
     PlatformStartGuard(int argc, const char* const* argv);
-    // Gives out the messages held back; from here on Qt's messages go out as usual.
+    // The platform `platform` (Qt's name for it) has started: gives out the
+    // messages held back; from here on Qt's messages go out as usual.
+    void started(const QString& platform);
+    // As started(), with every message held back.
     ~PlatformStartGuard();
     PlatformStartGuard(const PlatformStartGuard&) = delete;
     PlatformStartGuard& operator=(const PlatformStartGuard&) = delete;

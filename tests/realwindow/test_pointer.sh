@@ -3,8 +3,8 @@
 # held, at 1000 events per second and with no pause at all; nothing counts and
 # nothing starts falsely while a modal window is open; when the window's own X
 # connection is cut, Qt's motion counts again; the game takes pointer motion
-# from the display Qt was told to use; and on a Wayland session it runs on X11
-# without a word about Wayland.
+# from the display Qt was told to use; and on a Wayland session whose compositor
+# cannot be reached it falls back to X11 without a word about Wayland.
 source "$(dirname "$0")/lib.sh"
 
 start_display
@@ -181,8 +181,9 @@ answer_result
 echo "-display: every entry counted OK"
 stop_game
 
-# --- A GNOME Wayland session with X11 beside it: the game runs on X11 and says
-# nothing about Wayland or its plugin.
+# --- A GNOME Wayland session whose compositor cannot be reached, with X11
+# beside it: the game falls back to X11 and says nothing about Wayland or its
+# plugin.
 XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME WAYLAND_DISPLAY=wayland-pelgor-none \
     start_silent_game
 start_race
@@ -191,5 +192,5 @@ answer_result
 if grep -i wayland "$WORK/game.log"; then
     fail "the game spoke of Wayland on a Wayland session"
 fi
-echo "Wayland session: X11, no warning OK"
+echo "Wayland session without its compositor: X11, no warning OK"
 stop_game
