@@ -45,7 +45,7 @@ void Game::load() {
     program_.options = Options{};
     backgroundMusic_ = std::make_unique<BackgroundMusic>(program_, music_, dialogs_);
     records_ = std::make_unique<Records>(program_, dialogs_, effects_);
-    raceRecord_ = std::make_unique<RaceRecord>(dialogs_);
+    raceRecord_ = std::make_unique<RaceRecord>();
     // The data file is named from AppDir, which the caller has set.
     if (!setup_.userDataFolder.isEmpty())
         records_->setUserDataFolder(setup_.userDataFolder);
@@ -262,8 +262,15 @@ void Game::ExitProcess() {
     CuePlayer(program_, effects_).close();
     backgroundMusic_->close();
     help_->quit(helpFile());
-    records_->saveDataFile(program_.options);
-    raceRecord_->save(runsFilePath());
+    // Both files are saved, then one box names each that could not be.
+    std::vector<SaveFailure> failures;
+    for (std::optional<SaveFailure> failure :
+         {records_->saveDataFile(program_.options), raceRecord_->save(runsFilePath())})
+        if (failure)
+            failures.push_back(std::move(*failure));
+    if (!failures.empty())
+        dialogs_.message(saveFailureText(failures), Dialogs::Buttons::Ok, Dialogs::Icon::Critical,
+                         QStringLiteral("Pelgor"));
     emit ended(true);
 }
 

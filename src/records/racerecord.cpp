@@ -1,32 +1,26 @@
 #include "records/racerecord.h"
 
-#include "base/dialogs.h"
 #include "records/filestore.h"
 #include "records/highscore.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <utility>
 
 namespace pelgor {
 
-RaceRecord::RaceRecord(Dialogs& dialogs, std::function<QDateTime()> now)
-    : dialogs_(dialogs), now_(std::move(now)) {}
+RaceRecord::RaceRecord(std::function<QDateTime()> now) : now_(std::move(now)) {}
 
 void RaceRecord::load(const QString& path) {
     removeStaleCopies(QFileInfo(path).path(), RunsFileName);
     values_ = loadRunsFile(path);
 }
 
-bool RaceRecord::save(const QString& path) {
+std::optional<SaveFailure> RaceRecord::save(const QString& path) {
     QString error;
     if (saveRunsFileMerging(path, values_, &error))
-        return true;
-    dialogs_.message(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
-                         QStringLiteral(" could not be saved:") + CR + error,
-                     Dialogs::Buttons::Ok, Dialogs::Icon::Critical, PelgorTitle);
-    return false;
+        return std::nullopt;
+    return SaveFailure{path, error};
 }
 
 void RaceRecord::addFinish(float result, const std::vector<float>& metreTimes, float padSize,

@@ -1,22 +1,22 @@
 #pragma once
 
 #include "records/runsfile.h"
+#include "records/savefailure.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace pelgor {
-
-class Dialogs;
 
 // The race's own record as the game keeps it while it runs: read from
 // "Pelgor.runs" at start-up, a run added at each finish, saved on leaving.
 class RaceRecord {
   public:
     // `now` dates the runs (the system clock when empty).
-    explicit RaceRecord(Dialogs& dialogs, std::function<QDateTime()> now = {});
+    explicit RaceRecord(std::function<QDateTime()> now = {});
 
     const RunsFileValues& values() const { return values_; }
 
@@ -24,10 +24,10 @@ class RaceRecord {
     // program's leaves the record empty.
     void load(const QString& path);
 
-    // Writes the record to `path`, merged with what another copy saved there; a
-    // failure is shown in an error box naming the file. Returns whether it was
-    // written.
-    bool save(const QString& path);
+    // Writes the record to `path`, merged with what another copy saved there.
+    // Returns what went wrong, for the box that names every file that could
+    // not be saved; nothing when the record was written.
+    std::optional<SaveFailure> save(const QString& path);
 
     // A finished race: its result, the time each metre was counted, and the pad
     // it was run on.
@@ -41,7 +41,6 @@ class RaceRecord {
     std::vector<float> results() const;
 
   private:
-    Dialogs& dialogs_;
     std::function<QDateTime()> now_;
     RunsFileValues values_;
 };

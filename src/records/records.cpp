@@ -3,7 +3,6 @@
 #include "base/dialogs.h"
 #include "base/program.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <utility>
@@ -64,15 +63,12 @@ void Records::copyToClipboard() {
                      PelgorTitle);
 }
 
-bool Records::saveDataFile(const Options& options) {
+std::optional<SaveFailure> Records::saveDataFile(const Options& options) {
     QString error;
     const QString path = dataFilePath();
     if (saveDataFileMerging(path, DataFileValues{options, table_}, &error))
-        return true;
-    dialogs_.message(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
-                         QStringLiteral(" could not be saved:") + CR + error,
-                     Dialogs::Buttons::Ok, Dialogs::Icon::Critical, PelgorTitle);
-    return false;
+        return std::nullopt;
+    return SaveFailure{path, error};
 }
 
 QString Records::dataFilePath() const {

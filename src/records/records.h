@@ -2,6 +2,7 @@
 
 #include "records/datafile.h"
 #include "records/highscore.h"
+#include "records/savefailure.h"
 #include "sound/cueplayer.h"
 
 #include <QDateTime>
@@ -58,9 +59,9 @@ class Records final : public QObject {
 
     // Writes `options` and the table to the file. The save keeps the entries
     // another copy of the program saved to the same file meanwhile (see
-    // saveDataFileMerging()); a failure is shown in an error box naming the file.
-    // Returns whether the file was written.
-    bool saveDataFile(const Options& options);
+    // saveDataFileMerging()). Returns what went wrong, for the box that names
+    // every file that could not be saved; nothing when the file was written.
+    std::optional<SaveFailure> saveDataFile(const Options& options);
 
   signals:
     // A race took the first place: the table's menu items are wanted.

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -206,6 +207,22 @@ TEST_F(GameTest, TheRaceRecordOutlivesTheProgram) {
     EXPECT_TRUE(game->form().M_LastRace->isEnabled());
 }
 
+// A read that fails after the size: the options hold the size read, but the
+// pad keeps its designed size with x1 checked, as after every failed read; the
+// direction read before the failure is shown.
+TEST_F(GameTest, AReadThatFailsAfterTheSizeKeepsTheDesignedPad) {
+    writeDataFile("\"Brantic Lumo! Score/Config\"\r\n\"Clockwise\",#FALSE#\r\n\"MSSize\",3\r\n"
+                  "\"HighScore(1):\",abc\r\n");
+    game->load();
+    Form1& form = game->form();
+
+    EXPECT_FLOAT_EQ(program.options.MSSize, 3);
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(form.M_RS[n - 1]->isChecked(), n == 1) << "x" << n;
+    EXPECT_FLOAT_EQ(form.pad().quadrant(2).width, 750);
+    EXPECT_TRUE(form.M_Anticlockwise->isChecked());
+}
+
 TEST_F(GameTest, AFailedSaveIsShownAndTheProgramStillEnds) {
     game->load();
     // The application folder's path runs through a regular file.
@@ -214,13 +231,26 @@ TEST_F(GameTest, AFailedSaveIsShownAndTheProgramStillEnds) {
     program.options.AudioOn = false;
     log.clear();
 
+    dialogs.shown.clear();
+
     game->ExitProcess();
 
-    // One box for the data file, one for the race's record, each naming its file.
-    ASSERT_EQ(log.size(), 3u);
+    // Both files are tried, then one box names each with its reason.
+    ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], "box Pelgor");
-    EXPECT_EQ(log[1], "box Pelgor");
-    EXPECT_TRUE(log[2].startsWith("endProgram"));
+    EXPECT_TRUE(log[1].startsWith("endProgram"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    const QString text = dialogs.shown[0].text;
+    EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Critical);
+    for (const QString& file : {QStringLiteral("Pelgor.dat"), QStringLiteral("Pelgor.runs")}) {
+        const QString named = QDir::toNativeSeparators(program.AppDir + file) +
+                              QStringLiteral(" could not be saved:\r");
+        const qsizetype at = text.indexOf(named);
+        ASSERT_GE(at, 0) << file.toStdString() << " is not named in: " << text.toStdString();
+        // Its reason follows on the next line.
+        const QString reason = text.mid(at + named.size()).section(QChar(13), 0, 0);
+        EXPECT_FALSE(reason.trimmed().isEmpty()) << text.toStdString();
+    }
 }
 
 template <typename Window> Window* shownWindow() {

@@ -5,7 +5,8 @@
 // As the clipboard manager convention has it, a property named in the request
 // that exists on the asking window lists the targets to save (type ATOM), and
 // the text is saved only if UTF8_STRING is among them; without that property
-// it is saved.
+// it is saved. The text is copied as UTF8_STRING, or as the target named by
+// PELGOR_MANAGER_TARGET (TEXT, as some managers ask).
 
 #include <xcb/xcb.h>
 
@@ -77,6 +78,8 @@ int main() {
     const xcb_atom_t saveTargets = atom("SAVE_TARGETS");
     const xcb_atom_t targets = atom("TARGETS");
     const xcb_atom_t utf8 = atom("UTF8_STRING");
+    const char* const named = std::getenv("PELGOR_MANAGER_TARGET");
+    const xcb_atom_t copyAs = named && *named ? atom(named) : utf8;
     const xcb_atom_t copy = atom("MANAGER_COPY");
 
     xcb_set_selection_owner(c, window, manager, XCB_CURRENT_TIME);
@@ -98,7 +101,7 @@ int main() {
                     // Copy the owner's text, then answer.
                     pending = request;
                     saving = true;
-                    xcb_convert_selection(c, window, clipboard, utf8, copy, request.time);
+                    xcb_convert_selection(c, window, clipboard, copyAs, copy, request.time);
                     xcb_flush(c);
                 } else {
                     notify(request, XCB_ATOM_NONE);

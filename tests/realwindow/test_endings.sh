@@ -68,9 +68,9 @@ for signal in HUP INT; do
     echo "SIG$signal saved"
 done
 
-# --- A file size limit: no writing at all. Quit shows a box naming the data
-# file, then one naming the race's record, and the game ends normally; the old
-# file stays as it was.
+# --- A file size limit: no writing at all. Quit shows one box naming the data
+# file and the race's record, and the game ends normally; the old file stays
+# as it was.
 before=$(md5sum <"$APP/Pelgor.dat")
 (cd "$WORK" && ulimit -f 0 && exec "$APP/pelgor" >"$WORK/game.log" 2>&1) &
 GAME_PID=$!
@@ -82,16 +82,8 @@ box=$(find_window Pelgor)
 sleep 0.3
 shot size-limit-box
 kill -0 "$GAME_PID" 2>/dev/null || fail "file size limit: the game died instead of showing the box"
+# One box for both files (test_game reads its text): Return, and the game ends.
 press_in "$box" Return
-# The race's record cannot be written either: a second box names it.
-second=
-for _ in $(seq 100); do
-    second=$(xdotool search --onlyvisible --name '^Pelgor$' 2>/dev/null | grep -vx "$box" | sed -n 1p || true)
-    [ -n "$second" ] && break
-    sleep 0.05
-done
-[ -n "$second" ] || fail "file size limit: no box for the race's record"
-press_in "$second" Return
 wait_end "$GAME_PID" "file size limit"
 GAME_PID=
 [ "$(md5sum <"$APP/Pelgor.dat")" = "$before" ] || fail "file size limit: the old file changed"

@@ -35,6 +35,24 @@ inline bool makeUnreadable(const QString& path, const QString& other) {
     return QFile::copy(other, path) && ::chmod(QFile::encodeName(path).constData(), 0) == 0;
 }
 
+// The mode of what stands at `path` (its type and permission bits), not
+// following a link; 0 when nothing does.
+inline mode_t modeAt(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode : 0;
+}
+
+// The permission bits a save leaves where `before` stood: a regular file keeps
+// its own, readable and writable by its owner; a file that replaces a link
+// (or stands where nothing did) gets the new file's, 0666 less the umask.
+inline mode_t permissionsAfterSave(mode_t before) {
+    if (S_ISREG(before))
+        return (before & 07777) | S_IRUSR | S_IWUSR;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 inline const SpecialFile specialFiles[] = {
     {"Fifo", makeFifo, false, false},
     {"LinkToAnotherFile", linkTo, true, true},

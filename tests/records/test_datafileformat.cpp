@@ -169,6 +169,13 @@ std::vector<ReaderCase> readerCases() {
                      completeRead(goldenWith([](auto& v) { v.options.AudioOn = true; }))});
     cases.push_back({"Boolean .5 is true", goldenWithLine(14, "\"Audio Switch\", .5 "),
                      completeRead(goldenWith([](auto& v) { v.options.AudioOn = true; }))});
+    // The game writes #TRUE# and #FALSE#; a file edited by hand may have them in
+    // any letter case, and reads as the player meant.
+    cases.push_back({"#false# in small letters", goldenWithLine(2, "\"Clockwise\",#false#"),
+                     completeRead(goldenWith(
+                         [](auto& v) { v.options.direction = Direction::Anticlockwise; }))});
+    cases.push_back({"#True# in mixed letters", goldenWithLine(14, "\"Audio Switch\",#True#"),
+                     completeRead(goldenWith([](auto& v) { v.options.AudioOn = true; }))});
     cases.push_back({"bad Boolean on line 2", goldenWithLine(2, "\"Clockwise\",True"),
                      readOf(golden, 1, Outcome::Failed)});
     cases.push_back({"bad Boolean on line 14", goldenWithLine(14, "\"Audio Switch\",#MAYBE#"),

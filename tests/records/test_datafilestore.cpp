@@ -199,6 +199,7 @@ TEST_P(DataFileSpecial, LoadsOnlyARegularFileOfTheRightSize) {
 
 TEST_P(DataFileSpecial, SavesOnlyOverARegularFileOrALink) {
     const mode_t before = kind();
+    const mode_t permissions = fixtures::permissionsAfterSave(fixtures::modeAt(path_));
     DataFileValues values = goldenValues();
     values.options.CharacterNumber = 20;
     QString error;
@@ -209,9 +210,9 @@ TEST_P(DataFileSpecial, SavesOnlyOverARegularFileOrALink) {
         EXPECT_TRUE(saved) << error.toStdString();
         EXPECT_EQ(kind(), mode_t(S_IFREG));
         EXPECT_EQ(readAll(path_), writeDataFile(values));
-        // Even one that replaced a file of mode 000 can be read at the next start.
-        EXPECT_TRUE(
-            QFile::permissions(path_).testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        // Even one that replaced a file of mode 000 can be read at the next start;
+        // one that replaced a link has a new file's mode, never the link's 0777.
+        EXPECT_EQ(fixtures::modeAt(path_) & 07777, permissions);
     } else {
         EXPECT_FALSE(saved);
         EXPECT_FALSE(error.isEmpty());

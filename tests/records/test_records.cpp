@@ -234,7 +234,7 @@ TEST_F(RecordsTest, SavingWritesTheOptionsAndThisTable) {
     writeOldFile();
     const DataFileValues window = windowValues();
 
-    EXPECT_TRUE(records->saveDataFile(window.options));
+    EXPECT_FALSE(records->saveDataFile(window.options).has_value());
 
     const std::optional<DataFileRead> saved = records->loadDataFile();
     ASSERT_TRUE(saved.has_value());
@@ -247,24 +247,24 @@ TEST_F(RecordsTest, SavingWritesTheOptionsAndThisTable) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(RecordsTest, FailedSaveIsShownInABoxThatNamesTheFile) {
+TEST_F(RecordsTest, AFailedSaveSaysWhichFileAndWhyForTheBoxAtTheEnd) {
     // The application folder's path runs through a regular file.
     writeOldFile();
     program.AppDir = dataPath() + '/';
     program.options.AudioOn = false;
     records->makeEmptyTable();
 
-    EXPECT_FALSE(records->saveDataFile(program.options));
+    const std::optional<SaveFailure> failure = records->saveDataFile(program.options);
 
-    ASSERT_EQ(log, Log{"box Pelgor"});
-    ASSERT_EQ(dialogs.shown.size(), 1u);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->path, dataPath());
+    EXPECT_FALSE(failure->error.isEmpty()) << "the reason is missing";
+    // The box is the leaving's, for every file at once: none here.
+    EXPECT_TRUE(dialogs.shown.empty());
     // The box names the file with its full path, so the player knows which one.
     const QString prefix =
         QDir::toNativeSeparators(dataPath()) + QStringLiteral(" could not be saved:\r");
-    EXPECT_TRUE(dialogs.shown[0].text.startsWith(prefix)) << dialogs.shown[0].text.toStdString();
-    EXPECT_GT(dialogs.shown[0].text.size(), prefix.size()) << "the reason is missing";
-    EXPECT_EQ(dialogs.shown[0].buttons, Dialogs::Buttons::Ok);
-    EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Critical);
+    EXPECT_EQ(saveFailureText({*failure}), prefix + failure->error);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include "records/runsfile.h"
 
 #include "datafile_fixtures.h"
-#include "fakes/fakedialogs.h"
 #include "hostilefiles.h"
 
 #include <QDir>
@@ -124,6 +123,13 @@ TEST(RunsFileFormat, DropsDamagedLinesAndIgnoresForeignText) {
         {"a superscript digit in the date",
          without(5, "finish 2026-12-1\xb2 14:06:01 25.5 2.5 anticlockwise"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
+        // A negative result could never be beaten: the line is damaged.
+        {"a negative best", without(2, "best 2026-12-13 14:05:09 -1" + bestTimes),
+         [](RunsFileValues& v) { v.best.reset(); }},
+        {"a negative last", without(3, "last 2026-12-13 14:06:01 -0.5" + metreLine(0.75f, 0.25f)),
+         [](RunsFileValues& v) { v.last.reset(); }},
+        {"a negative finish", without(4, "finish 2026-12-13 14:05:09 -12.875 1 clockwise"),
+         [](RunsFileValues& v) { v.finishes.erase(v.finishes.begin()); }},
         {"an unknown direction", without(5, "finish 2026-12-13 14:06:01 25.5 2.5 sideways"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
         {"a size of 0", without(5, "finish 2026-12-13 14:06:01 25.5 0 anticlockwise"),
@@ -219,26 +225,38 @@ TEST(RunsFileStore, SavesLoadsAndMergesWithAnotherCopy) {
     // Saving again what is there changes nothing: no finish twice.
     ASSERT_TRUE(saveRunsFileMerging(path, expected));
     EXPECT_EQ(loadRunsFile(path), expected);
+
+    // A copy whose last run is older than the one on disk saves: the later
+    // last run and the better best stay.
+    ASSERT_TRUE(saveRunsFileMerging(path, goldenRecord()));
+    EXPECT_EQ(loadRunsFile(path).last, later);
+    EXPECT_EQ(loadRunsFile(path).best, fast);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("Pelgor.runs")});
 }
 
-TEST(RunsFileStore, AFailedSaveIsShownNamingTheFile) {
+TEST(RunsFileStore, AFailedSaveSaysWhichFileAndWhy) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    fakes::FakeDialogs dialogs;
-    RaceRecord record(dialogs);
+    RaceRecord record;
     const QString path = dir.filePath("missing/Pelgor.runs");
-    EXPECT_FALSE(record.save(path));
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_TRUE(
-        dialogs.shown[0].text.startsWith(QDir::toNativeSeparators(path) + " could not be saved:"));
-    EXPECT_EQ(dialogs.shown[0].title, "Pelgor");
+    const std::optional<SaveFailure> failure = record.save(path);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->path, path);
+    EXPECT_FALSE(failure->error.isEmpty());
+}
+
+TEST(SaveFailureText, NamesEachFileWithItsReasonABlankLineApart) {
+    const QString text = saveFailureText({{"/home/p/Pelgor.dat", "No room left on the device"},
+                                          {"/home/p/Pelgor.runs", "Permission denied"}});
+    EXPECT_EQ(text, QStringLiteral("/home/p/Pelgor.dat could not be saved:\rNo room left on the "
+                                   "device\r\r/home/p/Pelgor.runs could not be saved:\rPermission "
+                                   "denied"));
+    EXPECT_TRUE(saveFailureText({}).isEmpty());
 }
 
 TEST(RunsFileStore, ARecordDatesItsRunsAndListsTheResults) {
-    fakes::FakeDialogs dialogs;
-    RaceRecord record(dialogs, [] { return QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7)); });
+    RaceRecord record([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7)); });
     record.addFinish(13.5f, steadyRun("", "", 0.5f, 0.125f).metreTimes, 2, Direction::Clockwise);
     record.addFinish(12.5f, steadyRun("", "", 0.5f, 0.11f).metreTimes, 2, Direction::Clockwise);
     EXPECT_EQ(record.results(), (std::vector<float>{13.5f, 12.5f}));
@@ -272,6 +290,7 @@ TEST_P(RunsFileSpecial, LoadsOnlyARegularFileAndSavesOnlyOverOneOrALink) {
         EXPECT_EQ(loadRunsFile(path_), GetParam().readable ? goldenRecord() : RunsFileValues{});
     }
 
+    const mode_t permissions = permissionsAfterSave(modeAt(path_));
     RunsFileValues values;
     values.ghost = true;
     // What a readable file held is merged in.
@@ -284,6 +303,7 @@ TEST_P(RunsFileSpecial, LoadsOnlyARegularFileAndSavesOnlyOverOneOrALink) {
     if (saved) {
         EXPECT_FALSE(QFileInfo(path_).isSymLink());
         EXPECT_EQ(readAll(path_), writeRunsFile(expected));
+        EXPECT_EQ(modeAt(path_) & 07777, permissions);
     }
     EXPECT_EQ(QDir(temp_.path()).entryList({"Pelgor.runs.*"}, QDir::AllEntries | QDir::Hidden),
               QStringList{})
