@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every #include of the program's own headers points down the layers, never up
-# and never sideways into a part that may not be used. The rule for each folder
+# and never sideways into a part that may not be used; and no regular
+# expression is brought into the game. The rule for each folder
 # under src/ (itself is always allowed):
 #
 #   base      nothing
@@ -46,4 +47,15 @@ for dir in "$root"/src/*/; do
     done < <(grep -rnoE '^#include "[^"]+"' "$dir" | sed -E 's/#include "([^"]+)"/\1/')
 done
 [ $status -eq 0 ] && echo "every include points down the layers"
+
+# No regular expression in the game: names, dates and times are checked
+# character by character, and folders are listed without name filters, which
+# Qt matches with one (ARCHITECTURE.md, the performance register).
+if grep -rnE 'QRegularExpression|QRegExp|std::regex|<regex>|wildcardToRegularExpression|setNameFilters|nameFilters|entryList\(\s*(\{|QStringList)|entryInfoList\(\s*(\{|QStringList)|QDirIterator\([^)]*,\s*(\{|QStringList)' \
+    "$root"/src; then
+    echo "the lines above bring a regular expression into the game"
+    status=1
+else
+    echo "no regular expression in the game"
+fi
 exit $status
