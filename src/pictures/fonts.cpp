@@ -1,13 +1,12 @@
 #include "pictures/fonts.h"
 
+#include "base/threadpriority.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace pelgor {
 
@@ -39,7 +38,7 @@ std::future<void> loadFontListInBackground(QObject* context, std::function<void(
     return std::async(std::launch::async, [context, then = std::move(then)]() mutable {
         // At a lower priority than the window's thread, which it must not keep
         // from a processor while the splash is drawn.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+        lowerThreadPriority();
         // Any question to the font database reads the whole list first, under
         // the database's own lock.
         QFontDatabase::families();

@@ -1,5 +1,6 @@
 #include "records/filestore.h"
 
+#include "base/nameshape.h"
 #include "base/safefile.h"
 
 #include <QDir>
@@ -42,15 +43,7 @@ void syncFolder(const QString& folder) {
 // Whether `name` is that of a save of `fileName` in progress: the file's name, a
 // dot and six ASCII letters or digits (QTemporaryFile's "XXXXXX").
 bool isSaveCopyName(QStringView name, QStringView fileName) {
-    constexpr qsizetype suffixSize = 6;
-    if (name.size() != fileName.size() + 1 + suffixSize || !name.startsWith(fileName) ||
-        name[fileName.size()] != u'.')
-        return false;
-    const auto isLetterOrDigit = [](QChar c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-    };
-    const QStringView suffix = name.last(suffixSize);
-    return std::all_of(suffix.begin(), suffix.end(), isLetterOrDigit);
+    return name.startsWith(fileName) && hasShape(name.sliced(fileName.size()), u".??????");
 }
 
 void removeStaleCopiesLocked(const QString& folder, const QString& fileName) {

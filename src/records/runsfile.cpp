@@ -1,5 +1,6 @@
 #include "records/runsfile.h"
 
+#include "base/nameshape.h"
 #include "base/safefile.h"
 #include "records/filestore.h"
 
@@ -29,27 +30,14 @@ std::optional<float> floatField(QByteArrayView field) {
     return value;
 }
 
-// Whether `text` is `shape` with an ASCII digit in place of each '9' and every
-// other character as it stands there.
-bool hasShape(QByteArrayView text, std::string_view shape) {
-    if (size_t(text.size()) != shape.size())
-        return false;
-    for (size_t i = 0; i < shape.size(); ++i) {
-        const char c = text[qsizetype(i)];
-        if (shape[i] == '9' ? c < '0' || c > '9' : c != shape[i])
-            return false;
-    }
-    return true;
-}
-
 // "YYYY-MM-DD"
 bool isDate(QByteArrayView text) {
-    return hasShape(text, "9999-99-99");
+    return hasShape(text, "####-##-##");
 }
 
 // "HH:MM:SS"
 bool isTimeOfDay(QByteArrayView text) {
-    return hasShape(text, "99:99:99");
+    return hasShape(text, "##:##:##");
 }
 
 QByteArray runLine(const char* word, const Run& run) {

@@ -1,5 +1,8 @@
 #include "sound/musiccache.h"
 
+#include "base/nameshape.h"
+#include "base/threadpriority.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -18,7 +21,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,17 +167,11 @@ bool musicCanBeRendered() {
 }
 
 void removeOtherRenders(const QString& folder, const QString& keep) {
-    static constexpr qsizetype KeyLength = 32;
-    const auto isRender = [](const QString& name) {
-        const QString prefix = QStringLiteral("music-");
-        const QString suffix = QStringLiteral(".ogg");
-        if (name.size() != prefix.size() + KeyLength + suffix.size() || !name.startsWith(prefix) ||
-            !name.endsWith(suffix))
-            return false;
-        const QStringView key = QStringView(name).mid(prefix.size(), KeyLength);
-        return std::all_of(key.begin(), key.end(), [](QChar c) {
-            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-        });
+    // "music-", the 32 small hexadecimal digits of a key, ".ogg".
+    const QString renderShape =
+        QStringLiteral("music-") + QString(32, u'%') + QStringLiteral(".ogg");
+    const auto isRender = [&renderShape](const QString& name) {
+        return hasShape(name, renderShape);
     };
     const QDir dir(folder);
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden)) {
@@ -202,7 +198,7 @@ void renderMusic(const QByteArray& midi, const QString& soundFont, const QString
         // priority itself, it starts the renderer there from its first
         // instruction, so that even the renderer's start (loading FluidSynth
         // and the libraries under it) gives way to the game's window.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+        lowerThreadPriority();
         bool ok = QDir().mkpath(folder);
         const int lock = ok ? lockRenders(folder) : -1;
         // Rendered meanwhile by another copy of the game: done.

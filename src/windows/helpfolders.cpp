@@ -1,5 +1,7 @@
 #include "windows/helpfolders.h"
 
+#include "base/nameshape.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -33,10 +35,12 @@ void removeStaleHelpFolders() {
     for (const QString& name : names) {
         if (!name.startsWith(HelpFolderPrefix, Qt::CaseInsensitive))
             continue;
+        // The prefix, the process's number, '-' and QTemporaryDir's six letters or digits.
         const QStringList parts = name.mid(HelpFolderPrefix.size()).split(u'-');
-        bool isNumber = false;
-        const qint64 pid = parts.size() == 2 ? parts[0].toLongLong(&isNumber) : 0;
-        if (!isNumber || pid <= 0 || pid == QCoreApplication::applicationPid())
+        if (parts.size() != 2 || !isAsciiNumber(parts[0]) || !hasShape(parts[1], u"??????"))
+            continue;
+        const qint64 pid = parts[0].toLongLong();
+        if (pid <= 0 || pid == QCoreApplication::applicationPid())
             continue;
         // Only our own folders, and only those whose copy has ended.
         const QString path = temp.filePath(name);
