@@ -101,6 +101,7 @@ void Game::makeForm(bool applySize) {
     // folders of copies that were killed with their help open go now.
     removeStaleHelpFolders();
     help_ = std::make_unique<Help>(form_.get(), program_.AppDir);
+    lastRace_ = std::make_unique<LastRaceLoader>(program_.AppDir);
     connectParts();
 
     std::vector<std::function<void()>> steps{
@@ -203,10 +204,13 @@ void Game::connectParts() {
             [this, help] { help->contents(helpFile()); });
     connect(form, &Form1::helpFinderRequested, help, [this, help] { help->finder(helpFile()); });
     connect(form, &Form1::aboutRequested, form, [form] { About::run(form); });
-    connect(help, &Help::error, this, [this](const QString& text) {
+    // The loaders' messages for the player.
+    const auto tell = [this](const QString& text) {
         dialogs_.message(text, Dialogs::Buttons::Ok, Dialogs::Icon::Critical,
                          QStringLiteral("Pelgor"));
-    });
+    };
+    connect(help, &Help::error, this, tell);
+    connect(lastRace_.get(), &LastRaceLoader::error, this, tell);
     if (ExitSignals* exitSignals = setup_.exitSignals) {
         // A session ended from outside leaves the way the window's close does;
         // a second signal while that runs (the save error box shows) ends at once.
@@ -242,16 +246,13 @@ void Game::showRecordRuns() {
 }
 
 // The last race against the best, and the progress of every finish. A window
-// that cannot be shown says why in a box.
+// that cannot be shown says why in a box (connectParts).
 void Game::showLastRace() {
     const RunsFileValues& record = raceRecord_->values();
     if (!record.last)
         return;
     const LastRaceData data{*record.last, record.best, raceRecord_->results()};
-    if (!pelgor::showLastRace(form_.get(), data, program_.AppDir))
-        dialogs_.message(QStringLiteral("The Last Race window could not be shown:") + CR +
-                             lastRaceError(),
-                         Dialogs::Buttons::Ok, Dialogs::Icon::Critical, QStringLiteral("Pelgor"));
+    lastRace_->show(form_.get(), data);
 }
 
 QString Game::runsFilePath() const {

@@ -22,6 +22,7 @@ namespace pelgor {
 class ExitSignals;
 class Form1;
 class Help;
+class LastRaceLoader;
 class MMControl;
 
 // The composition root: it creates the main window, the table, the players, the
@@ -107,6 +108,7 @@ class Game final : public QObject {
     std::unique_ptr<RaceRecord> raceRecord_;
     std::unique_ptr<BackgroundMusic> backgroundMusic_;
     std::unique_ptr<Help> help_; // its window, once made, is owned by the main window
+    std::unique_ptr<LastRaceLoader> lastRace_;
     std::deque<std::function<void()>> steps_;
     std::deque<std::function<void()>> laterSteps_;
     bool stepScheduled_ = false;

@@ -1,5 +1,6 @@
 #include "windows/lastrace.h"
 
+#include "base/dialogs.h"
 #include "base/program.h"
 
 #include <QLibrary>
@@ -10,21 +11,16 @@ namespace pelgor {
 
 namespace {
 
-QString& error() {
-    static QString text;
-    return text;
-}
-
 // The entry point of the module in `file`, loaded once and kept for the rest of
-// the run; null when it cannot be loaded.
-LastRaceEntry entryOf(const QString& file) {
+// the run; null when it cannot be loaded, with the loader's reason in `why`.
+LastRaceEntry entryOf(const QString& file, QString& why) {
     static std::map<QString, LastRaceEntry> loaded;
     if (auto found = loaded.find(file); found != loaded.end())
         return found->second;
     QLibrary library(file);
     auto entry = reinterpret_cast<LastRaceEntry>(library.resolve(LastRaceEntryName));
     if (!entry) {
-        error() = library.errorString();
+        why = library.errorString();
         return nullptr;
     }
     loaded.emplace(file, entry); // the library stays loaded: QLibrary's destructor keeps it
@@ -33,23 +29,20 @@ LastRaceEntry entryOf(const QString& file) {
 
 } // namespace
 
-bool showLastRace(QWidget* owner, const LastRaceData& data, const QString& folder) {
-    error().clear();
-    const QString file = appDirFrom(folder.isEmpty() ? program().AppDir : folder) +
-                         QLatin1String(LastRaceModuleFile);
-    const LastRaceEntry entry = entryOf(file);
-    if (!entry)
-        return false;
-    if (!entry(LastRaceInterface, owner, &data)) {
-        error() =
-            QStringLiteral("%1 refused the data: another version, or no valid last run").arg(file);
-        return false;
-    }
-    return true;
-}
+LastRaceLoader::LastRaceLoader(const QString& folder) : folder_(folder) {}
 
-QString lastRaceError() {
-    return error();
+bool LastRaceLoader::show(QWidget* owner, const LastRaceData& data) {
+    const QString file = appDirFrom(folder_.isEmpty() ? program().AppDir : folder_) +
+                         QLatin1String(LastRaceModuleFile);
+    QString why;
+    const LastRaceEntry entry = entryOf(file, why);
+    if (entry && entry(LastRaceInterface, owner, &data))
+        return true;
+    if (entry)
+        why =
+            QStringLiteral("%1 refused the data: another version, or no valid last run").arg(file);
+    emit error(QStringLiteral("The Last Race window could not be shown:") + CR + why);
+    return false;
 }
 
 } // namespace pelgor

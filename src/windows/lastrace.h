@@ -2,6 +2,7 @@
 
 #include "records/run.h"
 
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -30,13 +31,26 @@ inline constexpr char LastRaceEntryName[] = "pelgor_show_last_race";
 inline constexpr int LastRaceInterface = 1;
 using LastRaceEntry = bool (*)(int version, QWidget* owner, const LastRaceData* data);
 
-// Shows the Last Race window modally over `owner` (the main window) until the
-// player closes it. The module is loaded from `folder` (the application folder
-// by default) on first use. False when it cannot be loaded or refuses the data:
-// the caller tells the player.
-bool showLastRace(QWidget* owner, const LastRaceData& data, const QString& folder = {});
+// The Last Race window as the executable holds it: the module is loaded from
+// `folder` (the application folder by default) at the first request and kept
+// for the rest of the run. A module that cannot be loaded, or that refuses the
+// data, is reported through error(), as the help's loader reports its own.
+class LastRaceLoader : public QObject {
+    Q_OBJECT
+  public:
+    explicit LastRaceLoader(const QString& folder = {});
 
-// Why the last showLastRace failed (the loader's error), empty after a success.
-QString lastRaceError();
+    // Shows the window modally over `owner` (the main window) until the player
+    // closes it; false when it cannot be shown, which error() has told.
+    bool show(QWidget* owner, const LastRaceData& data);
+
+  signals:
+    // A message for the player: the window cannot be shown, and why. Lines are
+    // broken with CR.
+    void error(const QString& text);
+
+  private:
+    QString folder_;
+};
 
 } // namespace pelgor

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -40,17 +41,29 @@ void closeWhenShown(QTimer& closer, Shown& shown) {
     closer.start(0);
 }
 
+// The loader's messages for the player, as Game shows them in a box.
+struct Errors {
+    explicit Errors(LastRaceLoader& loader) {
+        QObject::connect(&loader, &LastRaceLoader::error,
+                         [this](const QString& text) { texts.push_back(text); });
+    }
+    qsizetype count() const { return texts.size(); }
+    QString last() const { return texts.isEmpty() ? QString() : texts.last(); }
+    QStringList texts;
+};
+
 TEST(LastRaceLoader, ShowsTheWindowFromTheApplicationFolder) {
     QWidget owner;
     owner.show();
+    LastRaceLoader loader(QStringLiteral(PELGOR_APP_DIR));
+    Errors errors(loader);
     for (int time = 0; time < 2; ++time) { // loaded once, then taken from the loaded module
         Shown shown;
         QTimer closer;
         closeWhenShown(closer, shown);
-        EXPECT_TRUE(showLastRace(&owner, {lastRun(), bestRun(), {25.25f, 26.375f}},
-                                 QStringLiteral(PELGOR_APP_DIR)))
-            << lastRaceError().toStdString();
-        EXPECT_EQ(lastRaceError(), "");
+        EXPECT_TRUE(loader.show(&owner, {lastRun(), bestRun(), {25.25f, 26.375f}}))
+            << errors.last().toStdString();
+        EXPECT_EQ(errors.count(), 0);
         EXPECT_EQ(shown.title, "Last Race");
         EXPECT_EQ(shown.parent, &owner);
         EXPECT_TRUE(shown.modal);
@@ -60,8 +73,12 @@ TEST(LastRaceLoader, ShowsTheWindowFromTheApplicationFolder) {
 TEST(LastRaceLoader, AMissingModuleIsAnError) {
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
-    EXPECT_FALSE(showLastRace(nullptr, {lastRun(), std::nullopt, {26.375f}}, empty.path()));
-    EXPECT_NE(lastRaceError(), "");
+    LastRaceLoader loader(empty.path());
+    Errors errors(loader);
+    EXPECT_FALSE(loader.show(nullptr, {lastRun(), std::nullopt, {26.375f}}));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.last().startsWith("The Last Race window could not be shown:\r"));
+    EXPECT_GT(errors.last().size(), qsizetype(41)) << "the reason is missing";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -74,16 +91,22 @@ TEST(LastRaceLoader, AFileThatIsNoModuleIsAnError) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a shared object\n");
     file.close();
-    EXPECT_FALSE(showLastRace(nullptr, {lastRun(), std::nullopt, {26.375f}}, folder.path()));
-    EXPECT_NE(lastRaceError(), "");
+    LastRaceLoader loader(folder.path());
+    Errors errors(loader);
+    EXPECT_FALSE(loader.show(nullptr, {lastRun(), std::nullopt, {26.375f}}));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.last().contains(path)) << errors.last().toStdString();
 }
 
 // The module refuses a run it could not show rather than reading past its times.
 TEST(LastRaceLoader, ARunWithoutItsMetresIsRefused) {
     pelgor::Run cut = lastRun();
     cut.metreTimes.resize(40);
-    EXPECT_FALSE(showLastRace(nullptr, {cut, std::nullopt, {}}, QStringLiteral(PELGOR_APP_DIR)));
-    EXPECT_NE(lastRaceError(), "");
+    LastRaceLoader loader(QStringLiteral(PELGOR_APP_DIR));
+    Errors errors(loader);
+    EXPECT_FALSE(loader.show(nullptr, {cut, std::nullopt, {}}));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.last().contains("refused the data")) << errors.last().toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
