@@ -20,8 +20,8 @@ source "$here/../tests/sound/soundserver.sh"
 unset SDL_AUDIODRIVER
 trap 'cleanup; stop_sound_server' EXIT
 
-# The game's buffer (256 frames), which the plain client asks for too.
-BUFFER_MS=6
+# The game's buffer (512 frames), which the plain client asks for too.
+BUFFER_MS=12
 
 source "$here/figures.sh"
 spread() { sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%.1f to %.1f", v[1], v[NR] }'; }

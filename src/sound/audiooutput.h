@@ -55,12 +55,13 @@ class AudioOutput {
         ~User() = default;
     };
 
-    // The mixing buffer asked of the device: 256 frames, 5.8 ms. A cue started
+    // The mixing buffer asked of the device: 512 frames, 11.6 ms. A cue started
     // while the device is open waits behind what the server already holds of
-    // the last buffers; at this size it is heard as soon as from a new stream.
-    // The device closes when idle, so the server mixes at this period only
-    // while the game plays.
-    static constexpr int BufferFrames = 256;
+    // the last buffers; at this size it is heard within a frame of a new
+    // stream's. Smaller buffers starve on a busy machine: 256 frames lost
+    // parts of cues after a sound server's restart. The device closes when
+    // idle, so the server mixes at this period only while the game plays.
+    static constexpr int BufferFrames = 512;
     // SDL's silent and file drivers pace themselves by sleeping a buffer's
     // length in whole milliseconds: 441 frames is exactly 10 ms, so their
     // clock keeps time with the cues' lengths.
