@@ -102,6 +102,11 @@ box_into() { # variable, title
     printf -v "$1" %s "$found"
 }
 
+# Whether a window's client area is the whole output.
+covers_output() { # id
+    [ "$(window_geometry "$1")" = "0 0 1280 1024" ]
+}
+
 # Whether the Goal box is up.
 goal_up() {
     local id
@@ -168,7 +173,7 @@ TABLE_PATTERN='^\(1\): [0-9.]+ \(2\): [0-9.]+ \(3\): [0-9.]+$'
 
 run_session() { # name, platform, expected shell, env's arguments for the game...
     RUN=$1
-    local platform=$2 shell=$3 info id x y w h splash
+    local platform=$2 shell=$3 info id w h splash
     shift 3
     write_data_file "#TRUE#" 1 0 "#FALSE#"
     PLATFORM=$platform launch "$WORK/game.log" env "$@" "$APP/pelgor"
@@ -177,9 +182,9 @@ run_session() { # name, platform, expected shell, env's arguments for the game..
 
     # The splash covers the output; a click closes it.
     poll_until 10 window_id_into splash Tamsel || fail "$RUN: no splash; the windows are: $(windows)"
-    settle_window "$splash"
-    read -r _ _ x y w h <<<"$(window_info "$splash")"
-    [ "$x $y $w $h" = "0 0 1280 1024" ] || fail "$RUN: the splash covers $x $y $w $h, not the output"
+    # Through Xwayland the window shows first in the layout, then full screen.
+    poll_until 5 covers_output "$splash" ||
+        fail "$RUN: the splash covers $(window_geometry "$splash"), not the output"
     click 640 512
     poll_until 5 window_gone "$splash" || fail "$RUN: a click did not close the splash"
     echo "$RUN: the splash covered the output and a click closed it"
