@@ -9,32 +9,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/wayland/swaylib.sh" "${1:-$here/../build/app}"
 
 # Silent start: GO one second after the click.
-printf '%s\r\n' '"Brantic Lumo! Score/Config"' '"Clockwise",#TRUE#' '"MSSize",1' \
-    '"HighScore(1):",9999' '"Date","01-02-2026"' '"Time","03:04:05"' \
-    '"HighScore(2):",9999' '"Date","01-02-2026"' '"Time","03:04:05"' \
-    '"HighScore(3):",9999' '"Date","01-02-2026"' '"Time","03:04:05"' \
-    '"Character Number",0' '"Audio Switch",#FALSE#' >"$APP/Pelgor.dat"
+write_data_file "#TRUE#" 1 0 "#FALSE#"
 
 start_sway
 start_input
 
-# A quadrant's centre on the pad at size 1, clockwise, from the main window's
-# client area (the field 8 pixels below the menu bar, found on a screenshot).
-locate_pad() {
-    local x y row
-    move 0 0
-    read -r x y _ _ <<<"$(window_geometry "$WIN")"
-    shot locate
-    row=$(convert "$WORK/locate.png" -crop "1x$((120 * SWAY_SCALE))+$(((x + 100) * SWAY_SCALE))+$((y * SWAY_SCALE))" +repage txt:- |
-        awk -F'[,:]' '/#000000/ { black = $2 } /#00FF00/ && black == $2 - 1 && !found { print black; found = 1 }')
-    CLIENT_X=$x
-    CLIENT_Y=$((y + row / SWAY_SCALE - 8))
-}
-centre() {
-    local twips=("495 1455" "1245 1455" "1245 2205" "495 2205") tx ty
-    read -r tx ty <<<"${twips[$1]}"
-    echo "$((CLIENT_X + tx / 15)) $((CLIENT_Y + ty / 15))"
-}
 goal_up() { local id; window_id_into id "Goal !"; }
 
 # One race; prints the entries the finish needed.
@@ -70,7 +49,7 @@ for platform in native xwayland; do
     start_game
     skip_splash
     settle_window "$WIN"
-    locate_pad
+    locate_field
     for mode in "spaced 0:1 ms apart" "burst 0:in one burst" "spaced 1:1 ms apart, button held" \
         "burst 1:in one burst, button held"; do
         counts=()

@@ -38,6 +38,7 @@ fail() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/../xdisplay.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../gamefile.sh"
 
 # Starts the game with these arguments and waits for its main window; leaves
 # its id in $WIN. Given -display, the game has no DISPLAY of its own.
@@ -128,11 +129,6 @@ locate_field() {
     CLIENT_Y=$((y + row - 8))
 }
 
-# Screen position of a point given in twips of the client area.
-at() {
-    echo "$((CLIENT_X + $1 / 15)) $((CLIENT_Y + $2 / 15))"
-}
-
 # Waits for a visible window with exactly this title and prints its id.
 find_window() {
     local w
@@ -150,27 +146,6 @@ press_in() { # window id, keys...
     shift
     xdotool windowfocus --sync "$w" 2>/dev/null || true
     xdotool key "$@"
-}
-
-# Writes the game's data file with an empty table and these options:
-# direction (#TRUE# clockwise, #FALSE# anticlockwise), size, character, sound.
-write_data_file() {
-    local empty=('"Date","01-02-2026"' '"Time","03:04:05"')
-    printf '%s\r\n' '"Brantic Lumo! Score/Config"' "\"Clockwise\",$1" "\"MSSize\",$2" \
-        '"HighScore(1):",9999' "${empty[@]}" '"HighScore(2):",9999' "${empty[@]}" \
-        '"HighScore(3):",9999' "${empty[@]}" "\"Character Number\",$3" \
-        "\"Audio Switch\",$4" >"$APP/Pelgor.dat"
-}
-
-# Screen position of a quadrant's centre on the pad as it starts: size 1,
-# clockwise. Tests of another arrangement define their own.
-centre() {
-    case $1 in
-    0) at 495 1455 ;;
-    1) at 1245 1455 ;;
-    2) at 1245 2205 ;;
-    3) at 495 2205 ;;
-    esac
 }
 
 # One race of 101 quadrant entries on the pad as centre places it, once

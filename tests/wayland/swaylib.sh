@@ -84,6 +84,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The data file, at and centre; locate_field (below) sets their origin.
+source "$(dirname "${BASH_SOURCE[0]}")/../gamefile.sh"
+
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -480,4 +483,19 @@ set_clipboard() { # text
 # Whether the clipboard's text is exactly this.
 clipboard_is() { # text
     [ "$(clipboard || true)" = "$1" ]
+}
+
+# Finds the field in a screenshot of the main window: its top border is a black
+# row with the green field right below it, 8 pixels below the client area's
+# top under the menu bar. Sets CLIENT_X and CLIENT_Y, in layout pixels.
+locate_field() {
+    local x y s=$SWAY_SCALE row
+    move 0 0
+    read -r x y _ _ <<<"$(window_geometry "$WIN")"
+    shot locate
+    row=$(convert "$WORK/locate.png" -crop "1x$((120 * s))+$(((x + 100) * s))+$((y * s))" +repage txt:- |
+        awk -F'[,:]' '/#000000/ { black = $2 } /#00FF00/ && black == $2 - 1 && !found { print black; found = 1 }')
+    [ -n "$row" ] || fail "${RUN:-the game}: could not find the field in the window"
+    CLIENT_X=$x
+    CLIENT_Y=$((y + row / s - 8))
 }

@@ -21,47 +21,6 @@ source "$(dirname "$0")/swaylib.sh"
 start_sway
 start_input
 
-# The game's data file with an empty table and these options: direction
-# (#TRUE# clockwise), size, character, sound. Sound off: GO one second after
-# the click.
-write_data_file() {
-    local empty=('"Date","01-02-2026"' '"Time","03:04:05"')
-    printf '%s\r\n' '"Brantic Lumo! Score/Config"' "\"Clockwise\",$1" "\"MSSize\",$2" \
-        '"HighScore(1):",9999' "${empty[@]}" '"HighScore(2):",9999' "${empty[@]}" \
-        '"HighScore(3):",9999' "${empty[@]}" "\"Character Number\",$3" \
-        "\"Audio Switch\",$4" >"$APP/Pelgor.dat"
-}
-
-# Finds the field in a screenshot of the main window: its top border is a black
-# row with the green field right below it, 8 pixels below the client area's
-# top under the menu bar. Sets CLIENT_X and CLIENT_Y, in layout pixels.
-locate_field() {
-    local x y s=$SWAY_SCALE row
-    move 0 0
-    read -r x y _ _ <<<"$(window_geometry "$WIN")"
-    shot locate
-    row=$(convert "$WORK/locate.png" -crop "1x$((120 * s))+$(((x + 100) * s))+$((y * s))" +repage txt:- |
-        awk -F'[,:]' '/#000000/ { black = $2 } /#00FF00/ && black == $2 - 1 && !found { print black; found = 1 }')
-    [ -n "$row" ] || fail "$RUN: could not find the field in the window"
-    CLIENT_X=$x
-    CLIENT_Y=$((y + row / s - 8))
-}
-
-# Layout position of a point given in twips of the client area.
-at() {
-    echo "$((CLIENT_X + $1 / 15)) $((CLIENT_Y + $2 / 15))"
-}
-
-# A quadrant's centre on the pad at size 1, clockwise.
-centre() {
-    case $1 in
-    0) at 495 1455 ;;
-    1) at 1245 1455 ;;
-    2) at 1245 2205 ;;
-    3) at 495 2205 ;;
-    esac
-}
-
 # The quadrant centres of entries `from` to `to` of a race from quadrant 0,
 # as x y pairs.
 entries() { # from, to

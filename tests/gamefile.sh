@@ -1,0 +1,30 @@
+# The game's data file and its pad as the tests drive them, on any display:
+# sourced by the real-window tests' lib.sh and by the Wayland harness. The
+# positions are counted from CLIENT_X and CLIENT_Y, the client area's origin
+# the harness's locate_field finds.
+
+# Writes the game's data file with an empty table and these options:
+# direction (#TRUE# clockwise, #FALSE# anticlockwise), size, character, sound.
+write_data_file() {
+    local empty=('"Date","01-02-2026"' '"Time","03:04:05"')
+    printf '%s\r\n' '"Brantic Lumo! Score/Config"' "\"Clockwise\",$1" "\"MSSize\",$2" \
+        '"HighScore(1):",9999' "${empty[@]}" '"HighScore(2):",9999' "${empty[@]}" \
+        '"HighScore(3):",9999' "${empty[@]}" "\"Character Number\",$3" \
+        "\"Audio Switch\",$4" >"$APP/Pelgor.dat"
+}
+
+# Screen position of a point given in twips of the client area.
+at() {
+    echo "$((CLIENT_X + $1 / 15)) $((CLIENT_Y + $2 / 15))"
+}
+
+# Screen position of a quadrant's centre on the pad as it starts: size 1,
+# clockwise. Tests of another arrangement define their own.
+centre() {
+    case $1 in
+    0) at 495 1455 ;;
+    1) at 1245 1455 ;;
+    2) at 1245 2205 ;;
+    3) at 495 2205 ;;
+    esac
+}
