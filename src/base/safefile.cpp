@@ -82,24 +82,45 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) 
     return bytes;
 }
 
-FolderLock::FolderLock(const QString& folder, int waitMs) {
-    fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0)
-        return;
+FolderLock::FolderLock(const QString& folder, int waitMs)
+    : path_(QFile::encodeName(folder + u'/' + QLatin1StringView(LockFileName))) {
     for (int waited = 0;; waited += 10) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-            locked_ = true;
-            return;
-        }
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMs)
+        const Attempt attempt = tryLock();
+        if (attempt != Attempt::Held || waited >= waitMs)
             return;
         QThread::msleep(10);
     }
 }
 
+FolderLock::Attempt FolderLock::tryLock() {
+    // Only a regular file, or nothing, may stand at the lock's name; a FIFO or a
+    // device is not even opened.
+    struct stat there {};
+    if (::lstat(path_.constData(), &there) == 0 && !S_ISREG(there.st_mode))
+        return Attempt::Refused;
+    Descriptor fd(::open(path_.constData(),
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    struct stat opened {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+        return Attempt::Refused;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK || errno == EINTR ? Attempt::Held : Attempt::Refused;
+    // The copy that held the lock before removes the file as it lets go: a lock
+    // on a file no longer at the name locks nothing, so take it again.
+    struct stat now {};
+    if (::lstat(path_.constData(), &now) != 0 || now.st_dev != opened.st_dev ||
+        now.st_ino != opened.st_ino)
+        return Attempt::Held;
+    fd_ = fd.release();
+    return Attempt::Locked;
+}
+
 FolderLock::~FolderLock() {
-    if (fd_ >= 0)
-        ::close(fd_); // lets go of the lock
+    if (fd_ < 0)
+        return;
+    // Removed while still held, so that no other copy locks it after it is gone.
+    ::unlink(path_.constData());
+    ::close(fd_);
 }
 
 } // namespace pelgor

@@ -37,20 +37,30 @@ class RegularFile {
 
 // An advisory lock on a folder, held from construction (when it could be had
 // within `waitMs` milliseconds) until the object goes. Copies of the program that
-// share a folder take it around what they do to their files there. Nothing is
-// created: the folder itself is locked, and the lock goes with the process.
+// share a folder take it around what they do to their files there.
+//
+// The lock is on a file in the folder, `LockFileName`, opened for writing: a
+// network file system grants a lock only on such a file. The file is made when
+// needed and removed when the lock goes. Whatever else stands at that name (a
+// symbolic link, a FIFO, a device, a folder) is refused, neither followed nor
+// removed, and the lock is then not had.
 class FolderLock {
   public:
+    static constexpr const char* LockFileName = "Pelgor.lock";
+
     FolderLock(const QString& folder, int waitMs);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    bool isLocked() const { return locked_; }
+    bool isLocked() const { return fd_ >= 0; }
 
   private:
+    enum class Attempt { Locked, Held, Refused };
+    Attempt tryLock();
+
+    QByteArray path_;
     int fd_ = -1;
-    bool locked_ = false;
 };
 
 } // namespace pelgor
