@@ -128,11 +128,13 @@ sh -c 'exit 0' &
 ended=$!
 wait $ended
 touch "$APP/Pelgor.dat.Ab12Cd"
-mkdir -p "$TMPDIR/pelgor-help-$ended-Xy12Zz/index" "$TMPDIR/other-program"
+help_folders="$TMPDIR/pelgor-help-$(id -u)"
+mkdir -p -m 700 "$help_folders"
+mkdir -p "$help_folders/$ended-Xy12Zz/index" "$TMPDIR/other-program"
 start_game
 skip_splash
 [ ! -e "$APP/Pelgor.dat.Ab12Cd" ] || fail "a cut-short save's copy stayed"
-[ ! -e "$TMPDIR/pelgor-help-$ended-Xy12Zz" ] || fail "an ended copy's help folder stayed"
+[ ! -e "$help_folders" ] || fail "an ended copy's help folder stayed: $(ls -R "$help_folders")"
 [ -d "$TMPDIR/other-program" ] || fail "another program's folder went"
 kill -TERM "$GAME_PID"
 wait_end "$GAME_PID" cleanup

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,59 +17,6 @@ using namespace pelgor;
 using namespace pelgor::helptest;
 
 namespace {
-
-// The search index folders of copies that were killed with their help open go
-// when the next copy starts; those of running copies stay.
-TEST(HelpViewerFolders, ThoseOfEndedCopiesAreRemoved) {
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const QByteArray savedTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
-
-    // A process id that is surely free: a child that has ended and been reaped.
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
-    ASSERT_GT(ended, 0);
-    ::waitpid(ended, nullptr, 0);
-
-    const QString mine = QStringLiteral("pelgor-help-%1-aaaaaa").arg(::getpid());
-    const QString endedCopy = QStringLiteral("pelgor-help-%1-bbbbbb").arg(ended);
-    const QString otherNames[] = {QStringLiteral("pelgor-help-cccccc"),
-                                  QStringLiteral("pelgor-help-x-dddddd")};
-    for (const QString& name : {mine, endedCopy, otherNames[0], otherNames[1]})
-        ASSERT_TRUE(QDir(temp.path()).mkpath(name + "/index"));
-
-    {
-        QWidget owner;
-        HelpViewer viewer(&owner); // a new viewer cleans up
-        ASSERT_TRUE(viewer.contents(HelpFile));
-        // Its own index folder carries its process id.
-        QStringList live = QDir(temp.path()).entryList({"pelgor-help-*"}, QDir::Dirs);
-        live.sort();
-        QStringList expected{mine, otherNames[0], otherNames[1]};
-        const QString own = QStringLiteral("pelgor-help-%1-").arg(::getpid());
-        EXPECT_EQ(live.filter(own).size(), 2) << live.join(' ').toStdString();
-        for (const QString& name : live.filter(own))
-            expected.append(name);
-        expected.removeDuplicates();
-        expected.sort();
-        EXPECT_EQ(live, expected);
-        viewer.quit(HelpFile);
-    }
-    QStringList after = QDir(temp.path()).entryList({"pelgor-help-*"}, QDir::Dirs);
-    after.sort();
-    QStringList expected{mine, otherNames[0], otherNames[1]};
-    expected.sort();
-    EXPECT_EQ(after, expected) << "the viewer's own folder stays after quit, or another went";
-
-    qputenv("TMPDIR", savedTemp);
-    if (savedTemp.isEmpty())
-        qunsetenv("TMPDIR");
-}
-
-// ---------------------------------------------------------------------------
-// The folders on their own
 
 // Points the temporary folder (TMPDIR) at a fresh folder for the test's time.
 class HelpFoldersTest : public testing::Test {
@@ -85,10 +35,17 @@ class HelpFoldersTest : public testing::Test {
             qputenv("TMPDIR", savedTemp);
     }
 
-    QStringList helpFolders() const {
-        QStringList names =
-            QDir(temp.path())
-                .entryList({QStringLiteral("pelgor-help-*")}, QDir::AllEntries | QDir::System);
+    // This user's folder of search folders in the test's temporary folder.
+    QString parent() const {
+        return temp.path() + QStringLiteral("/pelgor-help-") + QString::number(::getuid());
+    }
+    bool makeParent(mode_t mode = 0700) const {
+        return ::mkdir(QFile::encodeName(parent()).constData(), mode) == 0 &&
+               ::chmod(QFile::encodeName(parent()).constData(), mode) == 0;
+    }
+    QStringList entries(const QString& folder) const {
+        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                                   QDir::NoDotAndDotDot);
         names.sort();
         return names;
     }
@@ -104,38 +61,98 @@ class HelpFoldersTest : public testing::Test {
     }
 };
 
+// The search index folders of copies that were killed with their help open go
+// when the next copy's viewer starts; those of running copies stay.
+TEST_F(HelpFoldersTest, AViewerRemovesThoseOfEndedCopiesAndItsOwnOnQuit) {
+    const pid_t ended = endedProcess();
+    ASSERT_GT(ended, 0);
+    ASSERT_TRUE(makeParent());
+    const QString mine = QStringLiteral("%1-aaaaaa").arg(::getpid());
+    const QString endedCopy = QStringLiteral("%1-bbbbbb").arg(ended);
+    for (const QString& name : {mine, endedCopy})
+        ASSERT_TRUE(QDir(parent()).mkpath(name + "/index"));
+
+    {
+        QWidget owner;
+        HelpViewer viewer(&owner); // a new viewer cleans up
+        ASSERT_TRUE(viewer.contents(HelpFile));
+        // Its own index folder carries its process id.
+        const QStringList live = entries(parent());
+        const QString ownStart = QStringLiteral("%1-").arg(::getpid());
+        const auto own = std::count_if(live.begin(), live.end(), [&](const QString& name) {
+            return name.startsWith(ownStart);
+        });
+        EXPECT_EQ(own, 2) << live.join(' ').toStdString();
+        EXPECT_FALSE(live.contains(endedCopy)) << "an ended copy's folder stayed";
+        viewer.quit(HelpFile);
+    }
+    EXPECT_EQ(entries(parent()), QStringList{mine})
+        << "the viewer's own folder stays after quit, or another went";
+}
+
 // The folder of one open help file carries this copy's process id, holds what
-// the search writes and goes, with all of it, when the file is let go of.
+// the search writes and goes, with all of it, when the file is let go of; the
+// folder of folders goes with the last.
 TEST_F(HelpFoldersTest, ASearchFolderIsThisCopysAndGoesWithItsFile) {
     QString path;
     {
         HelpSearchFolder folder;
         ASSERT_TRUE(folder.isValid());
         path = folder.path();
-        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(temp.path()).absoluteFilePath());
-        EXPECT_TRUE(QFileInfo(path).fileName().startsWith(
-            QStringLiteral("pelgor-help-%1-").arg(::getpid())));
+        EXPECT_EQ(helpFoldersParent(), parent());
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(parent()).absoluteFilePath());
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("%1-").arg(::getpid())));
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(parent()).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u) << "others may look into the folder of folders";
         EXPECT_EQ(folder.filePath(QStringLiteral("search.qhc")), path + "/search.qhc");
         QFile index(folder.filePath(QStringLiteral("search.qhc")));
         ASSERT_TRUE(index.open(QIODevice::WriteOnly));
         ASSERT_TRUE(QDir(path).mkpath(QStringLiteral("fts")));
 
-        // Two open files never share a folder.
-        HelpSearchFolder other;
-        EXPECT_NE(other.path(), path);
+        // Two open files never share a folder, and the first to go leaves the other's.
+        {
+            HelpSearchFolder other;
+            EXPECT_NE(other.path(), path);
+        }
+        EXPECT_TRUE(QFileInfo::exists(path));
     }
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_TRUE(helpFolders().isEmpty()) << helpFolders().join(' ').toStdString();
+    EXPECT_EQ(entries(temp.path()), QStringList()) << "the folder of folders stayed";
 }
 
-// Only real folders of this user named for a copy that has ended go: never a
-// link (nor what it points at), a file, a folder of a copy that runs.
+// A folder of folders that another could write to, or a link, is not used: the
+// help then works without its search, and nothing is made where it points.
+TEST_F(HelpFoldersTest, AFolderOfFoldersNotThisUsersAloneIsNotUsed) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const pid_t ended = endedProcess();
+    ASSERT_GT(ended, 0);
+    const QString endedCopy = QStringLiteral("%1-aaaaaa").arg(ended);
+    ASSERT_TRUE(QDir(elsewhere.path()).mkpath(endedCopy));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), parent()));
+    EXPECT_FALSE(HelpSearchFolder().isValid());
+    removeStaleHelpFolders();
+    EXPECT_EQ(entries(elsewhere.path()), QStringList{endedCopy}) << "a link was followed";
+    ASSERT_TRUE(QFile::remove(parent()));
+
+    ASSERT_TRUE(makeParent(0777));
+    ASSERT_TRUE(QDir(parent()).mkpath(endedCopy));
+    EXPECT_FALSE(HelpSearchFolder().isValid());
+    removeStaleHelpFolders();
+    EXPECT_EQ(entries(parent()), QStringList{endedCopy}) << "a folder open to all was cleaned";
+}
+
+// Only real folders named for a copy that has ended go: never a link (nor what
+// it points at), a file, a folder of a copy that runs, and nothing outside this
+// user's folder of folders.
 TEST_F(HelpFoldersTest, OnlyTheFoldersOfEndedCopiesGo) {
     const pid_t ended = endedProcess();
     ASSERT_GT(ended, 0);
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     ASSERT_TRUE(QDir(elsewhere.path()).mkpath(QStringLiteral("keep")));
+    ASSERT_TRUE(makeParent());
 
     enum class Kind { Folder, Link, File };
     struct Case {
@@ -144,15 +161,19 @@ TEST_F(HelpFoldersTest, OnlyTheFoldersOfEndedCopiesGo) {
         bool stays;
     };
     const Case cases[] = {
-        {QStringLiteral("pelgor-help-%1-aaaaaa").arg(ended), Kind::Folder, false},
-        {QStringLiteral("pelgor-help-%1-bbbbbb").arg(::getpid()), Kind::Folder, true},
-        {QStringLiteral("pelgor-help-%1-cccccc").arg(::getppid()), Kind::Folder, true},
-        {QStringLiteral("pelgor-help-%1-dddddd").arg(ended), Kind::Link, true},
-        {QStringLiteral("pelgor-help-%1-eeeeee").arg(ended), Kind::File, true},
-        {QStringLiteral("pelgor-help-%1").arg(ended), Kind::Folder, true},
-        {QStringLiteral("pelgor-help-0-ffffff"), Kind::Folder, true},
+        {QStringLiteral("%1-aaaaaa").arg(ended), Kind::Folder, false},
+        {QStringLiteral("%1-bbbbbb").arg(::getpid()), Kind::Folder, true},
+        {QStringLiteral("%1-cccccc").arg(::getppid()), Kind::Folder, true},
+        {QStringLiteral("%1-dddddd").arg(ended), Kind::Link, true},
+        {QStringLiteral("%1-eeeeee").arg(ended), Kind::File, true},
+        {QStringLiteral("%1").arg(ended), Kind::Folder, true},
+        {QStringLiteral("%1-ffffff-1").arg(ended), Kind::Folder, true},
+        {QStringLiteral("0-ffffff"), Kind::Folder, true},
+        // Outside the folder of folders, even with the old name of one.
+        {QStringLiteral("../pelgor-help-%1-aaaaaa").arg(ended), Kind::Folder, true},
+        {QStringLiteral("../other-program"), Kind::Folder, true},
     };
-    const QDir dir(temp.path());
+    const QDir dir(parent());
     for (const Case& c : cases) {
         const QString path = dir.filePath(c.name);
         switch (c.kind) {
