@@ -8,7 +8,8 @@
 #
 # Builds what it needs into BUILD_DIR first (Release, one job at low priority;
 # JOBS=n for more). Needs Xvfb, xdotool and ImageMagick, installed like the
-# tests' packages when missing. RUNS=n sets the start-up runs (default 7).
+# tests' packages when missing. RUNS=n sets the start-up runs (default 7);
+# ONLY=startup stops after the start-up's figures.
 # The figures are also written to BUILD_DIR/bench-results.txt.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -168,6 +169,7 @@ printf '  %-44s %7s ms (0: none over 20 ms)    runs: %s\n' "longest stall, splas
     "$(printf '%s\n' "${startup_stalls[@]}" | sort -n | tail -1)" "${startup_stalls[*]}"
 echo "  goal: within 1.3x baseline"
 echo
+[ "${ONLY:-}" = startup ] && exit 0
 
 # --- Peak memory, idle CPU and CPU during a race.
 echo "== Memory and CPU (VmHWM and utime+stime from /proc)"

@@ -14,21 +14,14 @@
 #include "windows/tamsel.h"
 
 #include <QClipboard>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
 namespace pelgor {
-
-namespace {
-
-// Time enough for a main window just shown to be mapped and drawn.
-constexpr int ShownWindowMs = 100;
-
-} // namespace
 
 Game::Game(Program& program, Setup setup)
     : program_(program), setup_(std::move(setup)),
@@ -38,7 +31,7 @@ Game::Game(Program& program, Setup setup)
 
 Game::~Game() = default;
 
-void Game::load() {
+void Game::start() {
     // Initial values: the options at their defaults, the empty table, then the
     // data file and the race's own record as read. The main window shows them
     // once it has been made.
@@ -52,49 +45,57 @@ void Game::load() {
     records_->makeEmptyTable();
     const bool applySize = readDataFile();
     raceRecord_->load(runsFilePath());
-
-    // Once the splash is on screen the list of the system's fonts is read on a
-    // thread of its own, and the audio output opens on another, with the
-    // music opened just before (not played) so that a first render of the
-    // tune for this soundfont starts as early as it can: the music is only
-    // needed at GO, so the output never holds up a window. Once the fonts are
-    // known, one step per event loop pass, what the main window's making
-    // needs first is made, then the window is made and placed, shows what
-    // was read and prepares its first showing. A splash closed early leaves
-    // the window shown when its last step is done; without a splash, they are
-    // all done at once.
     soundToOpen_ = soundOn(program_);
-    addSteps(Form1::groundworkSteps());
-    addSteps({[this, applySize] { makeForm(applySize); }});
+
+    // The main window is made, placed, shows what was read and prepares its
+    // first showing, one step per event loop pass, so that none holds up the
+    // splash for long. The first waits for the list of the system's fonts,
+    // read on a thread of its own once the splash is on screen (the making
+    // would otherwise wait for the list's lock, behind a thread of lower
+    // priority). The window shows once the splash has closed; what is left
+    // waits until the window is on screen, so as not to hold up its showing.
+    steps_.push_back({&fontsRead_, [this] { makeForm(); }});
+    steps_.push_back({nullptr, [this] { form_->startupPlacement(); }});
+    steps_.push_back({nullptr, [this, applySize] { showWhatWasRead(applySize); }});
+    for (const Form1::PreparationStep prepare : Form1::preparationSteps())
+        steps_.push_back({nullptr, [this, prepare] { prepare(*form_); }});
+    steps_.push_back({&splashClosed_, [this] { showForm(); }});
+    if (&dialogs_ == &ownDialogs_)
+        steps_.push_back({&formExposed_, [this] { ownDialogs_.prepare(); }});
+    // What the start-up allocated for itself and freed goes back.
+    steps_.push_back({&formExposed_, [] { releaseFreedHeap(); }});
+
     if (setup_.splash) {
-        // The splash window; start-up waits until it has closed.
-        SdlMMControl splashPlayer;
-        Tamsel::run(program_, splashPlayer, [this] { startBackgroundWork(); });
-        startBackgroundWork(); // the splash closed before it was painted
-        waitForSteps();
+        showSplash();
     } else {
-        runRemainingSteps();
+        reached(splashClosed_);
+        reached(fontsRead_);
         QTimer::singleShot(0, this, &Game::openSound);
     }
+}
 
-    // What is left (after a splash closed early) waits until the window is
-    // on screen: a step taken at once would hold up the request to show it.
-    form_->show();
-    QTimer::singleShot(ShownWindowMs, this, &Game::scheduleNextStep);
+// The splash; once it is on screen, or has closed before it was, the
+// background work begins.
+void Game::showSplash() {
+    splash_ = std::make_unique<Tamsel>(program_, splashPlayer_);
+    connect(splash_.get(), &Tamsel::closed, this, [this] {
+        startBackgroundWork();
+        splash_.release()->deleteLater();
+        reached(splashClosed_);
+    });
+    splash_->start([this] { startBackgroundWork(); });
 }
 
 void Game::startBackgroundWork() {
     if (fontList_.valid())
         return;
-    fontList_ = loadFontListInBackground(this, [this] { scheduleNextStep(); });
+    fontList_ = loadFontListInBackground(this, [this] { reached(fontsRead_); });
     QTimer::singleShot(0, this, &Game::openSound);
 }
 
-// The main window with its help, connected to the rest of the program; its
-// placement and the options, table items and record read are steps that
-// follow, then what its first showing needs. The result box's icon waits, if
-// need be, until the window has shown.
-void Game::makeForm(bool applySize) {
+// The main window with its help and the Last Race window's loader, connected
+// to the rest of the program.
+void Game::makeForm() {
     form_ = std::make_unique<Form1>(program_, effects_, *backgroundMusic_);
     ownDialogs_.setParent(form_.get());
     // The help window is made at the first request for help, but the search
@@ -103,23 +104,33 @@ void Game::makeForm(bool applySize) {
     help_ = std::make_unique<Help>(form_.get(), program_.AppDir);
     lastRace_ = std::make_unique<LastRaceLoader>(program_.AppDir);
     connectParts();
+}
 
-    std::vector<std::function<void()>> steps{
-        [this] { form_->startupPlacement(); },
-        [this, applySize] {
-            form_->showOptions(applySize);
-            form_->showHighScoreItems(records_->table().entry(1).time != EmptyTime);
-            form_->setGhostChecked(raceRecord_->ghost());
-            showRecordRuns();
-        },
-    };
-    for (std::function<void()>& step : form_->preparationSteps())
-        steps.push_back(std::move(step));
-    addSteps(std::move(steps));
-    if (&dialogs_ == &ownDialogs_)
-        laterSteps_.push_back([this] { ownDialogs_.prepare(); });
-    // Start-up's last step: what it allocated for itself and freed goes back.
-    laterSteps_.push_back([] { releaseFreedHeap(); });
+// The options, table items and record read, as the menus and the field show them.
+void Game::showWhatWasRead(bool applySize) {
+    form_->showOptions(applySize);
+    form_->showHighScoreItems(records_->table().entry(1).time != EmptyTime);
+    form_->setGhostChecked(raceRecord_->ghost());
+    showRecordRuns();
+}
+
+// The main window on screen; from now on the signals that end a session from
+// outside are answered.
+void Game::showForm() {
+    form_->windowHandle()->installEventFilter(this);
+    form_->show();
+    if (setup_.exitSignals)
+        setup_.exitSignals->setEnabled(true);
+    emit shown();
+}
+
+bool Game::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && form_ && watched == form_->windowHandle() &&
+        form_->windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        reached(formExposed_);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Game::openSound() {
@@ -129,51 +140,26 @@ void Game::openSound() {
     QTimer::singleShot(0, this, [] { AudioOutput::openInBackground(); });
 }
 
-void Game::addSteps(std::vector<std::function<void()>> steps) {
-    for (std::function<void()>& step : steps)
-        steps_.push_back(std::move(step));
+void Game::reached(bool& flag) {
+    flag = true;
+    scheduleNextStep();
 }
 
 void Game::scheduleNextStep() {
-    if (stepScheduled_ || (steps_.empty() && laterSteps_.empty()))
+    if (stepScheduled_ || steps_.empty())
         return;
     stepScheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        stepScheduled_ = false;
-        if (!steps_.empty()) {
-            runFirstStep(steps_);
-            if (steps_.empty() && stepsDone_) {
-                stepsDone_->quit();
-                return; // the later steps wait until the window has shown
-            }
-        } else if (!laterSteps_.empty()) {
-            runFirstStep(laterSteps_);
-        }
-        scheduleNextStep();
-    });
+    QTimer::singleShot(0, this, &Game::takeNextStep);
 }
 
-void Game::runFirstStep(std::deque<std::function<void()>>& steps) {
-    std::function<void()> step = std::move(steps.front());
-    steps.pop_front();
-    step();
-}
-
-void Game::runRemainingSteps() {
-    while (!steps_.empty())
-        runFirstStep(steps_);
-}
-
-void Game::waitForSteps() {
-    if (steps_.empty())
-        return;
-    // The steps go on as they have begun, or once the font list is read (not
-    // before: the first would wait for the list's lock, and the thread that
-    // reads it runs at a lower priority than this one).
-    QEventLoop loop;
-    stepsDone_ = &loop;
-    loop.exec();
-    stepsDone_ = nullptr;
+void Game::takeNextStep() {
+    stepScheduled_ = false;
+    if (steps_.empty() || (steps_.front().waitsFor && !*steps_.front().waitsFor))
+        return; // the moment it waits for will schedule it
+    const std::function<void()> run = std::move(steps_.front().run);
+    steps_.pop_front();
+    run();
+    scheduleNextStep();
 }
 
 // Who answers what: the players' reports, the race's finish, the table's

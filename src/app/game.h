@@ -15,8 +15,6 @@
 #include <memory>
 #include <vector>
 
-class QEventLoop;
-
 namespace pelgor {
 
 class ExitSignals;
@@ -24,6 +22,7 @@ class Form1;
 class Help;
 class LastRaceLoader;
 class MMControl;
+class Tamsel;
 
 // The composition root: it creates the main window, the table, the players, the
 // music and the help, connects what each reports to what answers it (all
@@ -50,11 +49,12 @@ class Game final : public QObject {
     Game(Program& program, Setup setup);
     ~Game() override;
 
-    // The start-up: initial values, the empty table, the data file and the
-    // race's record read, then the splash, while which the music and the audio
-    // output open and the main window is made, placed and shows what was
-    // read; then the window shown.
-    void load();
+    // Starts the game and returns; the event loop does the rest. The initial
+    // values, the empty table, the data file and the race's record are read
+    // at once; then the splash shows, and under it the main window is made,
+    // one step per event loop pass, while the music and the audio output open.
+    // The window shows once both are done (`shown`).
+    void start();
 
     // Leaving the program, the only way out: close the players, let go of help,
     // save the file (a failure is shown, then ignored) and end at once.
@@ -67,10 +67,25 @@ class Game final : public QObject {
     // (`handOver`: a copied table goes to the desktop's clipboard manager
     // first), or a second exit signal came while it ran.
     void ended(bool handOver);
+    // The main window has been shown: the start-up is over.
+    void shown();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // One step of the start-up, run from an event loop pass of its own once
+    // the moment it waits for (if any) has come.
+    struct Step {
+        const bool* waitsFor;
+        std::function<void()> run;
+    };
+
     bool readDataFile();
-    void makeForm(bool applySize);
+    void showSplash();
+    void makeForm();
+    void showWhatWasRead(bool applySize);
+    void showForm();
     void recordFinish(float time, const std::vector<float>& metreTimes);
     void showRecordRuns();
     void showLastRace();
@@ -81,19 +96,12 @@ class Game final : public QObject {
     // once if the sound is on.
     void openSound();
     // The font list's read and the sound's opening, once the splash is on
-    // screen (or has closed); the font list, once read, starts the steps.
+    // screen (or has closed); the font list, once read, lets the steps begin.
     void startBackgroundWork();
-    // The start-up's steps, run one after the other, each from an event loop
-    // pass of its own (once the first is scheduled), so that none holds up the
-    // window's thread for long. `steps_` make the main window and must all be
-    // done before it shows; the later ones follow them, or the showing.
-    void addSteps(std::vector<std::function<void()>> steps);
+    // The moment `flag` stands for has come: a step waiting for it may run.
+    void reached(bool& flag);
     void scheduleNextStep();
-    static void runFirstStep(std::deque<std::function<void()>>& steps);
-    // All the window's steps at once.
-    void runRemainingSteps();
-    // Runs the event loop until the window's steps are done.
-    void waitForSteps();
+    void takeNextStep();
 
     Program& program_;
     Setup setup_;
@@ -109,10 +117,14 @@ class Game final : public QObject {
     std::unique_ptr<BackgroundMusic> backgroundMusic_;
     std::unique_ptr<Help> help_; // its window, once made, is owned by the main window
     std::unique_ptr<LastRaceLoader> lastRace_;
-    std::deque<std::function<void()>> steps_;
-    std::deque<std::function<void()>> laterSteps_;
+    SdlMMControl splashPlayer_; // outlives the splash
+    std::unique_ptr<Tamsel> splash_;
+    std::deque<Step> steps_;
     bool stepScheduled_ = false;
-    QEventLoop* stepsDone_ = nullptr; // quit when the window's steps are done
+    // The moments steps wait for.
+    bool fontsRead_ = false;
+    bool splashClosed_ = false;
+    bool formExposed_ = false;
     bool soundToOpen_ = false;
     std::future<void> fontList_; // read on a thread of its own; waited for at the end
 };

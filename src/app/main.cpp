@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(0);
     });
-    game.load();
-    exitSignals.setEnabled(true);
+    // The splash, then the main window; the signals that end a session are
+    // answered once the window shows.
+    game.start();
     return app.exec();
 }

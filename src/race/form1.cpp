@@ -11,11 +11,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QStyle>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -317,21 +315,12 @@ void Form1::setCharacter(int characterNumber) {
         M_C[k]->setChecked(4 * k == characterNumber);
 }
 
-std::vector<std::function<void()>> Form1::preparationSteps() {
+std::vector<Form1::PreparationStep> Form1::preparationSteps() {
     return {
-        [this] { setIcon(); },
-        [this] { ensurePolished(); },
-        [this] { winId(); },
-        [this] { pointerTap_->attach(); },
-    };
-}
-
-std::vector<std::function<void()>> Form1::groundworkSteps() {
-    return {
-        [] { QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton); },
-        [] {
-            QFontMetrics(QApplication::font("QMenuBar")).horizontalAdvance(QStringLiteral("Game"));
-        },
+        [](Form1& form) { form.setIcon(); },
+        [](Form1& form) { form.ensurePolished(); },
+        [](Form1& form) { form.winId(); },
+        [](Form1& form) { form.pointerTap_->attach(); },
     };
 }
 

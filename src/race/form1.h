@@ -47,12 +47,8 @@ class Form1 final : public QMainWindow, private RaceView {
     // icon, its style, then the window on the display (not shown), then the
     // pointer tap's connection. Each step does nothing once done, by itself
     // or by the showing.
-    std::vector<std::function<void()>> preparationSteps();
-    // What the window's making would otherwise do first, the first time a
-    // window is made, done beforehand one step at a time so that the making
-    // itself is short: the images of the style's menu bar (whose reading
-    // loads Qt's image plugins), then the font of the menus.
-    static std::vector<std::function<void()>> groundworkSteps();
+    using PreparationStep = void (*)(Form1&);
+    static std::vector<PreparationStep> preparationSteps();
 
     // Shows the program's options as read at start-up: direction, character and
     // sound switch with their pictures and check marks, and, when `applySize`,

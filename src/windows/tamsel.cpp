@@ -9,7 +9,6 @@
 
 #include <QBackingStore>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -104,7 +103,8 @@ void Tamsel::load() {
     timer1_.start();
 }
 
-void Tamsel::exec() {
+void Tamsel::start(std::function<void()> onScreen) {
+    onScreen_ = std::move(onScreen);
     setWindowModality(Qt::ApplicationModal);
     // Without a window manager nothing honours the full-screen request, so the
     // window also takes the screen's size itself.
@@ -113,11 +113,6 @@ void Tamsel::exec() {
     showFullScreen();
     if (!drawing_)
         prefaultBackingStore();
-    if (closed_)
-        return;
-    QEventLoop loop;
-    connect(this, &Tamsel::closed, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::DialogExec);
 }
 
 // The first paint fills the whole screen's backing store. Left to the paint,
@@ -140,12 +135,6 @@ void Tamsel::prefaultBackingStore() {
     const std::uintptr_t start = first & ~(page - 1);
     const std::uintptr_t end = first + static_cast<std::uintptr_t>(image->sizeInBytes());
     madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-}
-
-void Tamsel::run(const Program& program, MMControl& player, std::function<void()> onScreen) {
-    Tamsel window(program, player);
-    window.onScreen_ = std::move(onScreen);
-    window.exec();
 }
 
 QColor Tamsel::backColour() const {

@@ -57,12 +57,11 @@ class Tamsel final : public QWidget {
     Tamsel(const Program& program, MMControl& player, QWidget* parent = nullptr);
     ~Tamsel() override;
 
-    // Shows the splash over the whole screen and waits, modally, until it has closed.
-    void exec();
-    // Start-up: one splash, shown and waited for. `onScreen` is called from the
-    // event loop once the splash is first on screen (painted, or shown by the X
-    // server), unless it has closed by then.
-    static void run(const Program& program, MMControl& player, std::function<void()> onScreen = {});
+    // Shows the splash over the whole screen, modal, and returns; `closed`
+    // comes when it has closed. `onScreen` is called from the event loop once
+    // the splash is first on screen (painted, or shown by the X server), unless
+    // it has closed by then.
+    void start(std::function<void()> onScreen = {});
 
     // The logo and the three timers that run the splash.
     QLabel& Logo() { return *logo_; }

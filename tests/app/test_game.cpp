@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace pelgor {
@@ -44,6 +46,25 @@ class GameTest : public testing::Test {
         game.emplace(program, std::move(setup));
         QObject::connect(&*game, &Game::ended,
                          [this] { log.push_back("endProgram, file " + fileState()); });
+    }
+
+    // Starts the game and runs the event loop until its main window shows;
+    // `started` is called as soon as start() has returned.
+    void startGame(const std::function<void()>& started = {}) {
+        QEventLoop loop;
+        bool shown = false;
+        QObject::connect(&*game, &Game::shown, &loop, [&] {
+            shown = true;
+            loop.quit();
+        });
+        // Only a safety net for a hung start-up; a slow machine just takes longer.
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        game->start();
+        if (started)
+            started();
+        if (!shown)
+            loop.exec();
+        ASSERT_TRUE(shown) << "the main window never showed";
     }
 
     QString dataPath() const { return program.AppDir + "Pelgor.dat"; }
@@ -91,7 +112,7 @@ class GameStartUpTest : public GameTest, public testing::WithParamInterface<Star
 TEST_P(GameStartUpTest, ShowsWhatTheDataFileSays) {
     const StartUp& want = GetParam();
     writeDataFile(corpus(want.fixture));
-    game->load();
+    startGame();
     Form1& form = game->form();
 
     EXPECT_EQ(form.M_Clockwise->isChecked(), want.clockwise);
@@ -146,7 +167,7 @@ TEST_F(GameTest, LeavingClosesThePlayersThenSavesThenEnds) {
           "music Command Close", "endProgram, file new"}},
         {"sound off", false, {"endProgram, file new"}},
     };
-    game->load();
+    startGame();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         program.options.AudioOn = row.audioOn;
@@ -160,7 +181,7 @@ TEST_F(GameTest, LeavingClosesThePlayersThenSavesThenEnds) {
 }
 
 TEST_F(GameTest, DecliningTheResultBoxLeaves) {
-    game->load();
+    startGame();
     program.options.AudioOn = false;
     writeDataFile(oldFile);
     log.clear();
@@ -180,7 +201,7 @@ TEST_F(GameTest, DecliningTheResultBoxLeaves) {
 // leaving from the box keeps it; the next start-up shows the ghost switch and
 // offers the last race.
 TEST_F(GameTest, TheRaceRecordOutlivesTheProgram) {
-    game->load();
+    startGame();
     Form1& form = game->form();
     EXPECT_FALSE(form.M_LastRace->isEnabled());
     EXPECT_FALSE(form.M_Ghost->isChecked());
@@ -202,7 +223,7 @@ TEST_F(GameTest, TheRaceRecordOutlivesTheProgram) {
     EXPECT_EQ(text.count("\nfinish "), 1);
 
     makeGame();
-    game->load();
+    startGame();
     EXPECT_TRUE(game->form().M_Ghost->isChecked());
     EXPECT_TRUE(game->form().M_LastRace->isEnabled());
 }
@@ -213,7 +234,7 @@ TEST_F(GameTest, TheRaceRecordOutlivesTheProgram) {
 TEST_F(GameTest, AReadThatFailsAfterTheSizeKeepsTheDesignedPad) {
     writeDataFile("\"Brantic Lumo! Score/Config\"\r\n\"Clockwise\",#FALSE#\r\n\"MSSize\",3\r\n"
                   "\"HighScore(1):\",abc\r\n");
-    game->load();
+    startGame();
     Form1& form = game->form();
 
     EXPECT_FLOAT_EQ(program.options.MSSize, 3);
@@ -224,7 +245,7 @@ TEST_F(GameTest, AReadThatFailsAfterTheSizeKeepsTheDesignedPad) {
 }
 
 TEST_F(GameTest, AFailedSaveIsShownAndTheProgramStillEnds) {
-    game->load();
+    startGame();
     // The application folder's path runs through a regular file.
     writeDataFile(oldFile);
     program.AppDir = dataPath() + '/';
@@ -267,9 +288,11 @@ template <typename Window> bool windowExists() {
     return false;
 }
 
-// The main window is made while the splash shows. A splash closed at once, even
-// before its first paint, still leads to the main window as the file has it;
-// one left to run its course has the main window made by the time it closes.
+// The main window is made while the splash shows: start-up returns with the
+// splash on screen and the window still to be made, and the event loop does
+// the rest. A splash closed at once, even before its first paint, still leads
+// to the main window as the file has it; one left to run its course has the
+// main window made by the time it closes.
 TEST_F(GameTest, TheMainWindowIsMadeWhileTheSplashShows) {
     for (const bool clickedAtOnce : {true, false}) {
         SCOPED_TRACE(clickedAtOnce ? "clicked at once" : "left to close by itself");
@@ -293,7 +316,10 @@ TEST_F(GameTest, TheMainWindowIsMadeWhileTheSplashShows) {
                 QApplication::sendEvent(splash, &release);
             }
         });
-        game->load();
+        startGame([] {
+            EXPECT_NE(shownWindow<Tamsel>(), nullptr) << "start-up waited for the splash";
+            EXPECT_FALSE(windowExists<Form1>()) << "the main window was made at once";
+        });
 
         ASSERT_TRUE(madeWhenClosed.has_value());
         EXPECT_EQ(*madeWhenClosed, !clickedAtOnce);

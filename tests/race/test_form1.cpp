@@ -61,8 +61,8 @@ TEST_F(Form1Test, WindowIconAtAWindowsSizesOnceShown) {
 }
 
 TEST_F(Form1Test, PreparationStepsGiveTheIconBeforeTheWindowShows) {
-    for (const auto& step : form.preparationSteps())
-        step();
+    for (const Form1::PreparationStep step : Form1::preparationSteps())
+        step(form);
     EXPECT_FALSE(form.isVisible());
     fakes::expectMainWindowIcon(form.windowIcon());
     EXPECT_TRUE(form.testAttribute(Qt::WA_WState_Created)) << "the window is on the display";

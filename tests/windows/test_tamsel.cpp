@@ -3,12 +3,14 @@
 #include "windows/tamsel.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -125,6 +127,15 @@ TEST(SplashZoom, TwipsAreDividedBeforeRounding) {
 }
 
 // ---- The window ------------------------------------------------------------
+
+// Starts the splash as start-up does and runs the event loop until it has closed.
+void runUntilClosed(Tamsel& window, std::function<void()> onScreen = {}) {
+    QEventLoop loop;
+    QObject::connect(&window, &Tamsel::closed, &loop, &QEventLoop::quit);
+    window.start(std::move(onScreen));
+    if (!window.isClosed())
+        loop.exec();
+}
 
 void click(QWidget& target, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
     const QPointF global = target.mapToGlobal(QPointF(at));
@@ -393,7 +404,7 @@ TEST(TamselRun, RunsThroughToCloseByItself) {
         timedOut = true;
         window.close();
     });
-    window.exec();
+    runUntilClosed(window);
 
     ASSERT_FALSE(timedOut);
     EXPECT_TRUE(window.isClosed());
@@ -424,7 +435,8 @@ TEST(TamselRun, StartUpWaitsForTheClick) {
             }
         }
     });
-    Tamsel::run(program, player);
+    Tamsel window(program, player);
+    runUntilClosed(window);
 
     EXPECT_TRUE(found);
     EXPECT_TRUE(visible);
@@ -459,7 +471,8 @@ TEST(TamselRun, OnScreenComesOnceAfterTheFirstPaint) {
 
     int calls = 0;
     int paintsBefore = -1;
-    Tamsel::run(program, player, [&] {
+    Tamsel window(program, player);
+    runUntilClosed(window, [&] {
         ++calls;
         paintsBefore = paints.count;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
