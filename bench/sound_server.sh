@@ -18,6 +18,8 @@ RUNS=${RUNS:-5}
 source "$here/../tests/realwindow/lib.sh" "$1"
 source "$here/../tests/sound/soundserver.sh"
 unset SDL_AUDIODRIVER
+# GAME_AUDIODRIVER=pipewire (or another of SDL's drivers) makes the game use it.
+[ -n "${GAME_AUDIODRIVER:-}" ] && export SDL_AUDIODRIVER=$GAME_AUDIODRIVER
 trap 'cleanup; stop_sound_server' EXIT
 
 # The game's buffer (512 frames), which the plain client asks for too.
@@ -56,9 +58,10 @@ wait_suspended() {
 measured_race() {
     local recording="$WORK/race.raw" click last box
     start_recording "$recording"
+    echo "mousemove $(centre 0)" >&"${CLICKER[1]}"
     sleep 0.3
     click=$(recording_seconds)
-    xdotool mousemove $(centre 0) click 1
+    echo "click 1" >&"${CLICKER[1]}"
     wait_caption "Pelgor GO!" 15
     run_entries
     last=$(recording_seconds)
@@ -89,6 +92,11 @@ plain_client() {
 }
 
 start_display
+# The clicks come from one xdotool reading its commands from a pipe, started
+# once: a click is then sent as soon as its line is written, where a new
+# xdotool would first spend tens of milliseconds starting and connecting.
+coproc CLICKER { exec xdotool - 2>/dev/null; }
+trap 'kill "$CLICKER_PID" 2>/dev/null; cleanup; stop_sound_server' EXIT
 write_data_file "#TRUE#" 1 0 "#TRUE#"
 for server in ${SERVERS:-pipewire pulseaudio}; do
     echo "== $server ($($server --version 2>/dev/null | grep -o '[0-9][0-9.]*' | head -1))"

@@ -33,7 +33,7 @@ PELGOR_TEST_PACKAGES=(
     libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick
     desktop-file-utils appstream libxml2-utils lintian man-db file
     locales openbox xfce4-settings parcellite dbus-daemon
-    pipewire pipewire-pulse wireplumber pulseaudio pulseaudio-utils
+    pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio pulseaudio-utils
     fluid-soundfont-gm musescore-general-soundfont-small
     sway xwayland grim wl-clipboard jq libwayland-dev libxkbcommon-dev
 )

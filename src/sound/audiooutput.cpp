@@ -88,10 +88,16 @@ void SDLCALL mixInto(void* mixer, Uint8* out, int bytes) {
                                            bytes / mixer::FrameBytes);
 }
 
+// SDL's driver for PipeWire's own protocol. Where PipeWire plays the desktop's
+// sound, a cue starts through it about 15 ms sooner than through PipeWire's
+// PulseAudio front, which SDL would pick (BENCHMARKS.md, "Sound servers").
+constexpr char PipeWireDriver[] = "pipewire";
+
 // The drivers to try, best first. An SDL_AUDIODRIVER from the environment is
-// tried as SDL reads it (the empty entry); otherwise every real driver SDL has,
-// in SDL's order. "disk" is never chosen here: it writes a raw file into the
-// current folder. "dummy" is the last resort, silent but in real time.
+// tried as SDL reads it (the empty entry); otherwise PipeWire's own driver,
+// then every other real driver SDL has, in SDL's order. "disk" is never chosen
+// here: it writes a raw file into the current folder. "dummy" is the last
+// resort, silent but in real time.
 QList<QByteArray> candidateDrivers() {
     QList<QByteArray> drivers;
     if (!qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) {
@@ -103,6 +109,8 @@ QList<QByteArray> candidateDrivers() {
             if (!name.isEmpty() && name != "disk" && name != "dummy" && !drivers.contains(name))
                 drivers.append(name);
         }
+        if (drivers.removeOne(PipeWireDriver))
+            drivers.prepend(PipeWireDriver);
     }
     drivers.append(QByteArrayLiteral("dummy"));
     return drivers;
@@ -219,6 +227,14 @@ Opened openDevice(mixer::Mixer* mixer, bool again) {
             sdl::SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(),
                                          SDL_HINT_OVERRIDE);
         if (sdl::SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            // A PipeWire server with no output of its own does not play the
+            // desktop's sound (PulseAudio does, beside a PipeWire kept for
+            // sharing the screen): the next driver then.
+            if (driver == PipeWireDriver && sdl::SDL_GetNumAudioDevices(0) <= 0) {
+                sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                said.append(driver + ": no output device");
+                continue;
+            }
             opened.device = openMixingDevice(mixer);
             if (opened.device != 0) {
                 opened.driver = sdl::SDL_GetCurrentAudioDriver();

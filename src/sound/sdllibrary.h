@@ -26,6 +26,7 @@ namespace pelgor::sdl {
     X(SDL_GetNumAudioDrivers)                                                                      \
     X(SDL_GetAudioDriver)                                                                          \
     X(SDL_GetCurrentAudioDriver)                                                                   \
+    X(SDL_GetNumAudioDevices)                                                                      \
     X(SDL_OpenAudioDevice)                                                                         \
     X(SDL_CloseAudioDevice)                                                                        \
     X(SDL_PauseAudioDevice)                                                                        \

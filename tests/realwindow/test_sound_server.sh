@@ -2,7 +2,8 @@
 # The game with sound on, played through a real sound server as on a desktop:
 # PipeWire or PulseAudio (PELGOR_SOUND_SERVER), each with a null sink whose
 # monitor is recorded. PELGOR_GAME_AUDIODRIVER, when set, is the SDL audio
-# driver the game runs on (SDL picks its "pulseaudio" one on both servers);
+# driver the game runs on (else the game's choice: SDL's "pipewire" driver on
+# PipeWire, its "pulseaudio" one on PulseAudio);
 # PELGOR_SOUND_ONSETS is the sound_onsets tool that reads the recordings.
 #
 # Checked, each on its own, so that one failing does not hide the others:
@@ -10,6 +11,7 @@
 #     has started up and plays nothing;
 #   - a race is heard: the READY and SET cues between the click and GO, the
 #     music after GO, the goal's cue and the rank's cue, none of it clipped;
+#     on PipeWire, through its own protocol unless a driver was set;
 #   - the sink sleeps again once the race is over, its boxes closed and the
 #     music stopped (F2);
 #   - the server is restarted while the game idles, and again while the music
@@ -104,6 +106,18 @@ expect_sink_sleeps() { # what the game was doing
     fail "$1: the sink stayed awake ${waited} s after the last sound (each second: ${states[*]})"
 }
 
+# On PipeWire, the protocol the game's output stream came by: "pipewire" (its
+# own) or "pipewire-pulse" (through its PulseAudio front); "none" when the
+# game has no stream.
+game_stream_api() {
+    pw-dump 2>/dev/null | jq -r '[.[] | select(.type == "PipeWire:Interface:Node") | .info.props
+        | select(."media.class" == "Stream/Output/Audio" and ."application.name" == "Pelgor with Lumo!")]
+        | if length == 0 then "none" else (.[0]."client.api" // "pipewire") end'
+}
+expected_stream_api() {
+    [ "$GAME_AUDIODRIVER" = pulseaudio ] && echo pipewire-pulse || echo pipewire
+}
+
 # --- The sink sleeps after start-up, with sound on and nothing played since;
 # the recording runs from before the game starts.
 sleeps_after_start_up() {
@@ -122,6 +136,13 @@ race_is_heard() { # name of the race (for messages and the recording)
     xdotool mousemove $(centre 0) click 1
     wait_caption "Pelgor GO!" 15
     go=$(recording_seconds)
+    if [ "$SERVER" = pipewire ]; then
+        local api
+        api=$(game_stream_api)
+        [ "$api" = "$(expected_stream_api)" ] ||
+            fail "$name: the game played through \"$api\", not \"$(expected_stream_api)\""
+        echo "$name: played through PipeWire's \"$api\" protocol"
+    fi
     sleep $MUSIC_SECONDS
     run=$(recording_seconds)
     run_entries

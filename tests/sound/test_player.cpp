@@ -289,9 +289,14 @@ TEST(AudioOutputTest, OpensUnderTheProgramsNameAndSaysOnceWhenSilent) {
 
     EXPECT_TRUE(opened);
     if (driver == QStringLiteral("dummy")) {
-        EXPECT_TRUE(printed.startsWith("pelgor: no sound device could be opened, playing without "
-                                       "sound (pulseaudio: "))
+        // SDL's PipeWire driver is tried first, where SDL has one; then SDL's order.
+        bool hasPipeWire = false;
+        for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)
+            hasPipeWire = hasPipeWire || QByteArray(SDL_GetAudioDriver(i)) == "pipewire";
+        const QByteArray start = "pelgor: no sound device could be opened, playing without sound (";
+        EXPECT_TRUE(printed.startsWith(start + (hasPipeWire ? "pipewire: " : "pulseaudio: ")))
             << printed.toStdString();
+        EXPECT_TRUE(printed.contains("; pulseaudio: ") == hasPipeWire) << printed.toStdString();
         EXPECT_EQ(printed.count('\n'), 1) << printed.toStdString();
     } else {
         EXPECT_EQ(printed.toStdString(), "") << "with the driver " << driver.toStdString();
