@@ -16,6 +16,7 @@
 
 #include "records/datafileformat.h"
 #include "records/runsfile.h"
+#include "records/sharedrun.h"
 
 #include <QByteArray>
 
@@ -60,11 +61,25 @@ DataFileValues valuesOf(const DataFileRead& read) {
 
 void checkRunsFile(const QByteArray& bytes) {
     const pelgor::RunsFileValues read = pelgor::readRunsFile(bytes);
-    check(!read.best || read.best->isValid(), "an invalid best run was read");
-    check(!read.last || read.last->isValid(), "an invalid last run was read");
+    for (std::size_t i = 0; i < read.best.size(); ++i) {
+        check(read.best[i].run.isValid(), "an invalid best run was read");
+        check(i == 0 || read.best[i - 1].category < read.best[i].category,
+              "the best runs are not one per category, in order");
+    }
+    check(!read.last || read.last->run.isValid(), "an invalid last run was read");
     check(read.finishes.size() <= size_t(pelgor::MaxFinishes), "too many finishes were kept");
-    check(pelgor::readRunsFile(pelgor::writeRunsFile(read)) == read,
+    // A later version's record is never written.
+    check(!read.laterVersion || (read.best.empty() && !read.last && read.finishes.empty()),
+          "a later version's record was read");
+    check(read.laterVersion || pelgor::readRunsFile(pelgor::writeRunsFile(read)) == read,
           "a record did not read back as it was written");
+
+    const pelgor::SharedRunRead shared = pelgor::readSharedRun(bytes);
+    check(shared.run.has_value() == shared.problem.isEmpty(), "a run file read both or neither");
+    check(!shared.run ||
+              (shared.run->run.isValid() &&
+               pelgor::readSharedRun(pelgor::writeSharedRun(*shared.run)).run == shared.run),
+          "a run file did not read back as it was written");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "windows/tamsel.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
@@ -173,7 +174,14 @@ void Game::connectParts() {
     // The run goes into the record before the result box, whose No leaves at once.
     connect(&form->race(), &RaceEngine::finished, this, &Game::recordFinish);
     connect(&form->race(), &RaceEngine::finished, records, &Records::HighScoreCheck);
-    connect(form, &Form1::ghostSwitched, this, [this](bool on) { raceRecord_->setGhost(on); });
+    connect(form, &Form1::ghostSwitched, this, [this](bool on) {
+        raceRecord_->setGhost(on);
+        if (!on)
+            dropGhostFile();
+    });
+    connect(form, &Form1::exportRunRequested, this, &Game::exportBestRun);
+    connect(form, &Form1::ghostFileRequested, this, &Game::ghostFromFile);
+    connect(form, &Form1::categoryChanged, this, &Game::showRecordRuns);
     connect(form, &Form1::lastRaceRequested, this, &Game::showLastRace);
     connect(records, &Records::firstPlaceTaken, form, [form] { form->showHighScoreItems(true); });
     connect(records, &Records::copied, this, [](const QString& text) {
@@ -191,12 +199,9 @@ void Game::connectParts() {
     connect(form, &Form1::helpFinderRequested, help, [this, help] { help->finder(helpFile()); });
     connect(form, &Form1::aboutRequested, form, [form] { About::run(form); });
     // The loaders' messages for the player.
-    const auto tell = [this](const QString& text) {
-        dialogs_.message(text, Dialogs::Buttons::Ok, Dialogs::Icon::Critical,
-                         QStringLiteral("Pelgor"));
-    };
-    connect(help, &Help::error, this, tell);
-    connect(lastRace_.get(), &LastRaceLoader::error, this, tell);
+    connect(help, &Help::error, this, [this](const QString& text) { tell(text); });
+    connect(lastRace_.get(), &LastRaceLoader::error, this,
+            [this](const QString& text) { tell(text); });
     if (ExitSignals* exitSignals = setup_.exitSignals) {
         // A session ended from outside leaves the way the window's close does;
         // a second signal while that runs (the save error box shows) ends at once.
@@ -224,21 +229,110 @@ void Game::recordFinish(float time, const std::vector<float>& metreTimes) {
     showRecordRuns();
 }
 
-// The best run for the ghost, and whether there is a last race to show.
+// The ghost is the run from a file while one is loaded, else the best run of
+// the category about to be raced; the Last Race item is there once a run has
+// finished.
 void Game::showRecordRuns() {
     const RunsFileValues& record = raceRecord_->values();
-    form_->setGhostRun(record.best ? record.best->metreTimes : std::vector<float>{});
+    const Run* ghost = fileGhost_ ? &fileGhost_->run : bestRunOf(record, currentCategory());
+    form_->setGhostRun(ghost ? ghost->metreTimes : std::vector<float>{});
     form_->setLastRaceAvailable(record.last.has_value());
 }
 
-// The last race against the best, and the progress of every finish. A window
+Category Game::currentCategory() const {
+    return {program_.options.MSSize, program_.options.direction};
+}
+
+// The last race against the best of its category (or the run from a file, while
+// one is the ghost), and the progress of that category's finishes. A window
 // that cannot be shown says why in a box (connectParts).
 void Game::showLastRace() {
     const RunsFileValues& record = raceRecord_->values();
     if (!record.last)
         return;
-    const LastRaceData data{*record.last, record.best, raceRecord_->results()};
+    const Category& category = record.last->category;
+    LastRaceData data{record.last->run, categoryText(category), std::nullopt,
+                      raceRecord_->results(category)};
+    if (fileGhost_) {
+        data.best = fileGhost_->run;
+        data.comparedWith = (fileGhost_->name.isEmpty() ? QStringLiteral("an unnamed run")
+                                                        : u'"' + fileGhost_->name + u'"') +
+                            QStringLiteral(", ") + categoryText(fileGhost_->category);
+    } else if (const Run* best = bestRunOf(record, category)) {
+        data.best = *best;
+    }
     lastRace_->show(form_.get(), data);
+}
+
+void Game::exportBestRun() {
+    const Category category = currentCategory();
+    const Run* best = bestRunOf(raceRecord_->values(), category);
+    if (!best) {
+        tell(QStringLiteral("There is no best run on the %1 to export yet.")
+                 .arg(categoryText(category)),
+             Dialogs::Icon::Information);
+        return;
+    }
+    const QString title = QStringLiteral("Export Best Run");
+    const std::optional<QString> name =
+        dialogs_.text(title, QStringLiteral("A name to go with the run (you may leave it empty):"));
+    if (!name)
+        return;
+    const QString suggested = QDir::homePath() + QStringLiteral("/Pelgor best run, ") +
+                              categoryText(category) + SharedRunSuffix;
+    QString path = dialogs_.saveFileName(title, suggested,
+                                         QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(SharedRunSuffix))
+        path += SharedRunSuffix;
+    QString error;
+    if (!saveSharedRun(path, {*name, category, *best}, &error))
+        tell(QDir::toNativeSeparators(path) + QStringLiteral(" could not be saved:") + CR + error);
+}
+
+void Game::ghostFromFile() {
+    if (fileGhost_) {
+        dropGhostFile();
+        return;
+    }
+    form_->M_GhostFile->setChecked(false);
+    const QString title = QStringLiteral("Ghost From File");
+    const QString path =
+        dialogs_.openFileName(title, QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
+    if (path.isEmpty())
+        return;
+    const SharedRunRead read = loadSharedRun(path);
+    if (!read.run) {
+        tell(QDir::toNativeSeparators(path) + QStringLiteral(" cannot be raced as a ghost:") + CR +
+             read.problem);
+        return;
+    }
+    const Category category = currentCategory();
+    if (!(read.run->category == category) &&
+        dialogs_.message(QStringLiteral("This run was raced on the %1, and you race on the %2.")
+                                 .arg(categoryText(read.run->category), categoryText(category)) +
+                             CR + QStringLiteral("Race it as your ghost anyway?"),
+                         Dialogs::Buttons::YesNo, Dialogs::Icon::None,
+                         title) != Dialogs::Answer::Yes)
+        return;
+    fileGhost_ = *read.run;
+    form_->M_GhostFile->setChecked(true);
+    form_->setGhostChecked(true);
+    raceRecord_->setGhost(true);
+    showRecordRuns();
+}
+
+void Game::dropGhostFile() {
+    form_->M_GhostFile->setChecked(false);
+    if (!fileGhost_)
+        return;
+    fileGhost_.reset();
+    showRecordRuns();
+}
+
+void Game::tell(const QString& text, Dialogs::Icon icon) {
+    dialogs_.message(text, Dialogs::Buttons::Ok, icon, QStringLiteral("Pelgor"));
 }
 
 QString Game::runsFilePath() const {

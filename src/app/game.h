@@ -3,6 +3,7 @@
 #include "base/program.h"
 #include "records/racerecord.h"
 #include "records/records.h"
+#include "records/sharedrun.h"
 #include "sound/backgroundmusic.h"
 #include "sound/sdlmmcontrol.h"
 #include "windows/messageboxes.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pelgor {
@@ -88,7 +90,18 @@ class Game final : public QObject {
     void showForm();
     void recordFinish(float time, const std::vector<float>& metreTimes);
     void showRecordRuns();
+    // The pad's size and direction chosen now.
+    Category currentCategory() const;
     void showLastRace();
+    // Game > Export Best Run...: the best run of the category chosen now, saved
+    // as a run file the player names.
+    void exportBestRun();
+    // Option > Ghost From File...: a run file's run becomes the ghost (and the
+    // Last Race window's comparison) until chosen again or the Ghost is
+    // unchecked, which return to the player's own best runs.
+    void ghostFromFile();
+    void dropGhostFile();
+    void tell(const QString& text, Dialogs::Icon icon = Dialogs::Icon::Critical);
     QString runsFilePath() const;
     void connectParts();
     QString helpFile() const;
@@ -117,7 +130,8 @@ class Game final : public QObject {
     std::unique_ptr<BackgroundMusic> backgroundMusic_;
     std::unique_ptr<Help> help_; // its window, once made, is owned by the main window
     std::unique_ptr<LastRaceLoader> lastRace_;
-    SdlMMControl splashPlayer_; // outlives the splash
+    std::optional<SharedRun> fileGhost_; // the run file raced as the ghost, if any
+    SdlMMControl splashPlayer_;          // outlives the splash
     std::unique_ptr<Tamsel> splash_;
     std::deque<Step> steps_;
     bool stepScheduled_ = false;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace pelgor {
 
 // Message boxes, behind a small interface so that tests can answer them.
@@ -16,6 +18,14 @@ class Dialogs {
     virtual ~Dialogs();
     virtual Answer message(const QString& text, Buttons buttons, Icon icon,
                            const QString& title) = 0;
+
+    // The standard dialogs that ask for a file to save to, a file to open and a
+    // line of text; `filter` names the files offered, as "Runs (*.ext)". Each
+    // gives nothing when the player cancels (so do these defaults).
+    virtual QString saveFileName(const QString& title, const QString& suggested,
+                                 const QString& filter);
+    virtual QString openFileName(const QString& title, const QString& filter);
+    virtual std::optional<QString> text(const QString& title, const QString& label);
 };
 
 // The line break of the program's message texts.

@@ -116,6 +116,7 @@ void Form1::createActions() {
     M_ClipBoard = addItem(game, QStringLiteral("HighScore -> &ClipBoard"));
     M_LastRace = addItem(game, QStringLiteral("&Last Race..."));
     M_LastRace->setEnabled(false);
+    M_ExportRun = addItem(game, QStringLiteral("&Export Best Run..."));
     M_Quit = addItem(game, QStringLiteral("&Quit"), Qt::Key_F9);
 
     QMenu* option = menuBar()->addMenu(QStringLiteral("&Option"));
@@ -133,6 +134,7 @@ void Form1::createActions() {
     for (int k = 0; k < 6; ++k)
         M_C[k] = addItem(character, names[k], {}, k == 0);
     M_Ghost = addItem(option, QStringLiteral("&Ghost"));
+    M_GhostFile = addItem(option, QStringLiteral("Ghost From &File..."));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
     M_Contents = addItem(help, QStringLiteral("Help Index"), Qt::Key_F1);
@@ -142,7 +144,7 @@ void Form1::createActions() {
     M_About = addItem(help, QStringLiteral("&About Pelgor..."));
 
     // Every item that carries a check mark can carry one; the commands set them.
-    for (QAction* action : {M_Audio, M_Clockwise, M_Anticlockwise, M_Ghost})
+    for (QAction* action : {M_Audio, M_Clockwise, M_Anticlockwise, M_Ghost, M_GhostFile})
         action->setCheckable(true);
     for (QAction* action : M_RS)
         action->setCheckable(true);
@@ -154,6 +156,8 @@ void Form1::createActions() {
     connect(M_ClipBoard, &QAction::triggered, this, &Form1::clipboardRequested);
     connect(M_LastRace, &QAction::triggered, this, &Form1::lastRaceRequested);
     connect(M_Quit, &QAction::triggered, this, &Form1::quitRequested);
+    connect(M_ExportRun, &QAction::triggered, this, &Form1::exportRunRequested);
+    connect(M_GhostFile, &QAction::triggered, this, &Form1::ghostFileRequested);
     connect(M_Audio, &QAction::triggered, this, &Form1::switchAudio);
     connect(M_Ghost, &QAction::triggered, this, [this](bool on) {
         if (!on)
@@ -186,6 +190,7 @@ void Form1::chooseRotateSize(int n) {
     program_.options.MSSize = static_cast<float>(n);
     MS_SizeChange(program_.options.MSSize);
     MS_Check(program_.options.MSSize);
+    emit categoryChanged();
 }
 
 void Form1::chooseCharacter(int k) {
@@ -266,6 +271,7 @@ void Form1::Clockwise() {
     program_.options.direction = Direction::Clockwise;
     M_Clockwise->setChecked(true);
     M_Anticlockwise->setChecked(false);
+    emit categoryChanged();
 }
 
 void Form1::Anticlockwise() {
@@ -275,6 +281,7 @@ void Form1::Anticlockwise() {
     program_.options.direction = Direction::Anticlockwise;
     M_Clockwise->setChecked(false);
     M_Anticlockwise->setChecked(true);
+    emit categoryChanged();
 }
 
 void Form1::MS_SizeChange(float multiplier) {

@@ -73,6 +73,8 @@ class Form1 final : public QMainWindow, private RaceView {
     // The ghost: whether the player wants it, and the run it shows (the time
     // each of its metres was counted; none shows no ghost).
     void setGhostChecked(bool on);
+    // The run the ghost runs, metre by metre; empty for none.
+    const std::vector<float>& ghostRun() const { return ghostRun_; }
     void setGhostRun(const std::vector<float>& metreTimes);
     // "Last Race..." can be chosen once a race has finished.
     void setLastRaceAvailable(bool available);
@@ -83,6 +85,9 @@ class Form1 final : public QMainWindow, private RaceView {
     // Menu items.
     QAction *M_Retry, *M_HighScore, *M_ClipBoard, *M_LastRace, *M_Quit;
     QAction *M_Audio, *M_Clockwise, *M_Anticlockwise, *M_Ghost;
+    // Sharing a best run: Game > Export Best Run..., Option > Ghost From File...
+    // (checked while a run from a file is the ghost).
+    QAction *M_ExportRun, *M_GhostFile;
     std::array<QAction*, 5> M_RS; // x1 .. x5
     std::array<QAction*, 6> M_C;  // the six characters
     QAction *M_Contents, *M_Help_Finder, *M_About;
@@ -100,7 +105,11 @@ class Form1 final : public QMainWindow, private RaceView {
     void clipboardRequested();
     void lastRaceRequested();
     void ghostSwitched(bool on); // the Ghost item's new check
-    void quitRequested();        // the Quit command or the window's close
+    // The pad's size or direction was chosen: the race's category may be another.
+    void categoryChanged();
+    void exportRunRequested();
+    void ghostFileRequested(); // Ghost From File... chosen, whatever its check
+    void quitRequested();      // the Quit command or the window's close
     void helpContentsRequested();
     void helpFinderRequested();
     void aboutRequested();

@@ -108,7 +108,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error) {
 
 bool saveSharedFile(
     const QString& path, qint64 maxBytes,
-    const std::function<QByteArray(const std::optional<QByteArray>& onDisk)>& compose,
+    const std::function<std::optional<QByteArray>(const std::optional<QByteArray>& onDisk)>&
+        compose,
     QString* error) {
     const QFileInfo info(path);
     const QString folder = info.path();
@@ -117,7 +118,8 @@ bool saveSharedFile(
     const FolderLock lock(folder, 2000);
     if (lock.isLocked())
         removeStaleCopiesLocked(folder, info.fileName());
-    return replaceFile(path, compose(readRegularFile(path, maxBytes)), error);
+    const std::optional<QByteArray> bytes = compose(readRegularFile(path, maxBytes));
+    return bytes && replaceFile(path, *bytes, error);
 }
 
 void removeStaleCopies(const QString& folder, const QString& fileName) {

@@ -27,10 +27,12 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error = 
 // now (nothing when it is missing, not a regular file or larger than
 // `maxBytes`), `compose` makes the new contents from that, and replaceFile()
 // writes them. A folder that cannot be locked within a moment does not stop the
-// save.
+// save. When `compose` gives nothing, the file is left as it is and the save
+// fails with the reason `compose` put in `error`.
 bool saveSharedFile(
     const QString& path, qint64 maxBytes,
-    const std::function<QByteArray(const std::optional<QByteArray>& onDisk)>& compose,
+    const std::function<std::optional<QByteArray>(const std::optional<QByteArray>& onDisk)>&
+        compose,
     QString* error = nullptr);
 
 // Removes the copies "<fileName>.XXXXXX" that a save cut short (the program was

@@ -31,11 +31,11 @@ void RaceRecord::addFinish(float result, const std::vector<float>& metreTimes, f
     addRun(values_, run, padSize, direction);
 }
 
-std::vector<float> RaceRecord::results() const {
+std::vector<float> RaceRecord::results(const Category& category) const {
     std::vector<float> results;
-    results.reserve(values_.finishes.size());
     for (const Finish& finish : values_.finishes)
-        results.push_back(finish.result);
+        if (finish.category() == category)
+            results.push_back(finish.result);
     return results;
 }
 

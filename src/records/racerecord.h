@@ -37,8 +37,8 @@ class RaceRecord {
     bool ghost() const { return values_.ghost; }
     void setGhost(bool on) { values_.ghost = on; }
 
-    // The results of every recorded finish, the oldest first.
-    std::vector<float> results() const;
+    // The results of every recorded finish of `category`, the oldest first.
+    std::vector<float> results(const Category& category) const;
 
   private:
     std::function<QDateTime()> now_;

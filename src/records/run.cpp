@@ -19,6 +19,13 @@ bool Run::isValid() const {
     return true;
 }
 
+QString categoryText(const Category& category) {
+    return QStringLiteral("x") + generalForm(double(category.padSize), SingleDigits) +
+           QStringLiteral(" pad, ") +
+           (category.direction == Direction::Clockwise ? QStringLiteral("clockwise")
+                                                       : QStringLiteral("anticlockwise"));
+}
+
 namespace {
 
 // The time since GO on reaching `metre` (0 at GO).

@@ -31,6 +31,24 @@ struct Run {
     bool operator==(const Run&) const = default;
 };
 
+// A race's category: the pad's size and the direction it is run in. A bigger pad
+// is more travel per metre, the other direction another movement of the wrist:
+// each category keeps a best run of its own.
+struct Category {
+    float padSize = 1;
+    Direction direction = Direction::Clockwise;
+
+    bool operator==(const Category&) const = default;
+    // By size, then clockwise before anticlockwise.
+    bool operator<(const Category& other) const {
+        return padSize != other.padSize ? padSize < other.padSize
+                                        : int(direction) < int(other.direction);
+    }
+};
+
+// The category as the player reads it: "x2 pad, anticlockwise".
+QString categoryText(const Category& category);
+
 // A finished race in the player's history: when, its result, and the pad it was
 // run on.
 struct Finish {
@@ -40,6 +58,7 @@ struct Finish {
     float padSize = 1;
     Direction direction = Direction::Clockwise;
 
+    Category category() const { return {padSize, direction}; }
     bool operator==(const Finish&) const = default;
 };
 

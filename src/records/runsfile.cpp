@@ -40,24 +40,44 @@ bool isTimeOfDay(QByteArrayView text) {
     return hasShape(text, "##:##:##");
 }
 
-QByteArray runLine(const char* word, const Run& run) {
-    QByteArray line = QByteArray(word) + ' ' + run.date.toLatin1() + ' ' +
-                      run.timeOfDay.toLatin1() + ' ' + number(run.result);
-    for (float t : run.metreTimes)
-        line += ' ' + number(t);
-    return line + '\n';
+QByteArray directionWord(Direction direction) {
+    return direction == Direction::Clockwise ? "clockwise" : "anticlockwise";
 }
 
-// "date time result t1 ... t100" after the line's first word.
-std::optional<Run> readRun(const QList<QByteArrayView>& words) {
-    if (words.size() != 4 + RaceMetres || !isDate(words[1]) || !isTimeOfDay(words[2]))
+std::optional<Direction> readDirection(QByteArrayView word) {
+    if (word == "clockwise")
+        return Direction::Clockwise;
+    if (word == "anticlockwise")
+        return Direction::Anticlockwise;
+    return std::nullopt;
+}
+
+// "size direction" at words[at] and words[at + 1].
+std::optional<Category> readCategory(const QList<QByteArrayView>& words, qsizetype at) {
+    if (words.size() < at + 2)
         return std::nullopt;
-    Run run{QString::fromLatin1(words[1]), QString::fromLatin1(words[2]), 0, {}};
-    const std::optional<float> result = floatField(words[3]);
+    const std::optional<float> size = floatField(words[at]);
+    const std::optional<Direction> direction = readDirection(words[at + 1]);
+    if (!size || *size <= 0 || !direction)
+        return std::nullopt;
+    return Category{*size, *direction};
+}
+
+QByteArray runLine(const char* word, const CategoryRun& categoryRun) {
+    return QByteArray(word) + ' ' + categoryWords(categoryRun.category) + ' ' +
+           runWords(categoryRun.run) + '\n';
+}
+
+// "date time result t1 ... t100" from words[at] on, to the line's end.
+std::optional<Run> readRun(const QList<QByteArrayView>& words, qsizetype at) {
+    if (words.size() != at + 3 + RaceMetres || !isDate(words[at]) || !isTimeOfDay(words[at + 1]))
+        return std::nullopt;
+    Run run{QString::fromLatin1(words[at]), QString::fromLatin1(words[at + 1]), 0, {}};
+    const std::optional<float> result = floatField(words[at + 2]);
     if (!result || *result < 0)
         return std::nullopt;
     run.result = *result;
-    for (qsizetype i = 4; i < words.size(); ++i) {
+    for (qsizetype i = at + 3; i < words.size(); ++i) {
         const std::optional<float> t = floatField(words[i]);
         if (!t)
             return std::nullopt;
@@ -68,23 +88,25 @@ std::optional<Run> readRun(const QList<QByteArrayView>& words) {
     return run;
 }
 
+// "size direction date time result t1 ... t100" after the line's first word.
+std::optional<CategoryRun> readCategoryRun(const QList<QByteArrayView>& words) {
+    const std::optional<Category> category = readCategory(words, 1);
+    std::optional<Run> run = readRun(words, 3);
+    if (!category || !run)
+        return std::nullopt;
+    return CategoryRun{*category, std::move(*run)};
+}
+
 // "date time result size direction" after the line's first word.
 std::optional<Finish> readFinish(const QList<QByteArrayView>& words) {
     if (words.size() != 6 || !isDate(words[1]) || !isTimeOfDay(words[2]))
         return std::nullopt;
     const std::optional<float> result = floatField(words[3]);
-    const std::optional<float> size = floatField(words[4]);
-    if (!result || *result < 0 || !size || *size <= 0)
+    const std::optional<Category> category = readCategory(words, 4);
+    if (!result || *result < 0 || !category)
         return std::nullopt;
-    Direction direction;
-    if (words[5] == "clockwise")
-        direction = Direction::Clockwise;
-    else if (words[5] == "anticlockwise")
-        direction = Direction::Anticlockwise;
-    else
-        return std::nullopt;
-    return Finish{QString::fromLatin1(words[1]), QString::fromLatin1(words[2]), *result, *size,
-                  direction};
+    return Finish{QString::fromLatin1(words[1]), QString::fromLatin1(words[2]), *result,
+                  category->padSize, category->direction};
 }
 
 QList<QByteArrayView> wordsOf(QByteArrayView line) {
@@ -111,20 +133,70 @@ void keepNewest(std::vector<Finish>& finishes) {
         finishes.erase(finishes.begin(), finishes.end() - MaxFinishes);
 }
 
+// Makes `run` its category's best when it beats the best there (or there is none).
+void offerBest(RunsFileValues& values, const CategoryRun& run) {
+    const auto at = std::lower_bound(
+        values.best.begin(), values.best.end(), run.category,
+        [](const CategoryRun& held, const Category& category) { return held.category < category; });
+    if (at == values.best.end() || !(at->category == run.category))
+        values.best.insert(at, run);
+    else if (run.run.result < at->run.result)
+        *at = run;
+}
+
+// A run of the first version's file, without a category: that of the finish
+// run at the same moment, when there is one.
+std::optional<CategoryRun> withFinishCategory(const std::optional<Run>& run,
+                                              const std::vector<Finish>& finishes) {
+    if (!run)
+        return std::nullopt;
+    for (auto finish = finishes.rbegin(); finish != finishes.rend(); ++finish)
+        if (whenOf(*finish) == whenOf(*run))
+            return CategoryRun{finish->category(), *run};
+    return std::nullopt;
+}
+
 } // namespace
+
+QByteArray categoryWords(const Category& category) {
+    return number(category.padSize) + ' ' + directionWord(category.direction);
+}
+
+QByteArray runWords(const Run& run) {
+    QByteArray words =
+        run.date.toLatin1() + ' ' + run.timeOfDay.toLatin1() + ' ' + number(run.result);
+    for (float t : run.metreTimes)
+        words += ' ' + number(t);
+    return words;
+}
+
+std::optional<Category> readCategoryWords(QByteArrayView text) {
+    const QList<QByteArrayView> words = wordsOf(text);
+    return words.size() == 2 ? readCategory(words, 0) : std::nullopt;
+}
+
+std::optional<Run> readRunWords(QByteArrayView text) {
+    return readRun(wordsOf(text), 0);
+}
+
+const Run* bestRunOf(const RunsFileValues& values, const Category& category) {
+    for (const CategoryRun& best : values.best)
+        if (best.category == category)
+            return &best.run;
+    return nullptr;
+}
 
 QByteArray writeRunsFile(const RunsFileValues& values) {
     QByteArray out = QByteArray(RunsFileHeader.data(), RunsFileHeader.size()) + ' ' +
                      QByteArray::number(RunsFileVersion) + '\n';
     out += values.ghost ? "ghost on\n" : "ghost off\n";
-    if (values.best)
-        out += runLine("best", *values.best);
+    for (const CategoryRun& best : values.best)
+        out += runLine("best", best);
     if (values.last)
         out += runLine("last", *values.last);
     for (const Finish& f : values.finishes)
         out += "finish " + f.date.toLatin1() + ' ' + f.timeOfDay.toLatin1() + ' ' +
-               number(f.result) + ' ' + number(f.padSize) + ' ' +
-               (f.direction == Direction::Clockwise ? "clockwise" : "anticlockwise") + '\n';
+               number(f.result) + ' ' + number(f.padSize) + ' ' + directionWord(f.direction) + '\n';
     return out;
 }
 
@@ -138,26 +210,48 @@ RunsFileValues readRunsFile(const QByteArray& bytes) {
         lines.append(QByteArrayView(bytes).sliced(start, end - start));
         start = end + 1;
     }
-    const QByteArray header = QByteArray(RunsFileHeader.data(), RunsFileHeader.size()) + ' ' +
-                              QByteArray::number(RunsFileVersion);
-    if (lines.isEmpty() || wordsOf(lines.front()).size() != 3 ||
-        (lines.front().endsWith('\r') ? lines.front().chopped(1) : lines.front()) != header)
+    // "Pelgor runs N", N a version from 1 on.
+    const QList<QByteArrayView> header =
+        lines.isEmpty() ? QList<QByteArrayView>{} : wordsOf(lines.front());
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (header.size() != 3 ||
+        QByteArray(header[0].toByteArray() + ' ' + header[1].toByteArray()) !=
+            QByteArrayView(RunsFileHeader.data(), RunsFileHeader.size()) ||
+        header[2].isEmpty() || header[2].size() > 9 || header[2].startsWith('0') ||
+        !std::all_of(header[2].begin(), header[2].end(), isDigit))
         return values;
+    const int version = header[2].toInt();
+    if (version > RunsFileVersion) {
+        values.laterVersion = true;
+        return values;
+    }
+    const bool firstVersion = version == 1;
+    // The first version's best and last runs, which wait for the finishes.
+    std::optional<Run> bestOfAll, lastOfAll;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QList<QByteArrayView> words = wordsOf(lines[i]);
         const QByteArrayView word = words.front();
         if (word == "ghost" && words.size() == 2 && (words[1] == "on" || words[1] == "off")) {
             values.ghost = words[1] == "on";
-        } else if (word == "best") {
-            if (std::optional<Run> run = readRun(words))
-                values.best = std::move(run);
-        } else if (word == "last") {
-            if (std::optional<Run> run = readRun(words))
-                values.last = std::move(run);
+        } else if (word == "best" || word == "last") {
+            if (firstVersion) {
+                if (std::optional<Run> run = readRun(words, 1))
+                    (word == "best" ? bestOfAll : lastOfAll) = std::move(run);
+            } else if (std::optional<CategoryRun> run = readCategoryRun(words)) {
+                if (word == "best")
+                    offerBest(values, *run);
+                else
+                    values.last = std::move(run);
+            }
         } else if (word == "finish") {
             if (std::optional<Finish> finish = readFinish(words))
                 values.finishes.push_back(std::move(*finish));
         }
+    }
+    if (firstVersion) {
+        if (std::optional<CategoryRun> best = withFinishCategory(bestOfAll, values.finishes))
+            offerBest(values, *best);
+        values.last = withFinishCategory(lastOfAll, values.finishes);
     }
     keepNewest(values.finishes);
     return values;
@@ -172,17 +266,17 @@ void mergeRuns(RunsFileValues& values, const RunsFileValues& other) {
     std::stable_sort(values.finishes.begin(), values.finishes.end(),
                      [](const Finish& a, const Finish& b) { return whenOf(a) < whenOf(b); });
     keepNewest(values.finishes);
-    if (other.best && (!values.best || other.best->result < values.best->result))
-        values.best = other.best;
-    if (other.last && (!values.last || whenOf(*values.last) < whenOf(*other.last)))
+    for (const CategoryRun& best : other.best)
+        offerBest(values, best);
+    if (other.last && (!values.last || whenOf(values.last->run) < whenOf(other.last->run)))
         values.last = other.last;
 }
 
 void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction) {
+    const Category category{padSize, direction};
     if (run.isValid()) {
-        values.last = run;
-        if (!values.best || run.result < values.best->result)
-            values.best = run;
+        values.last = CategoryRun{category, run};
+        offerBest(values, *values.last);
     }
     values.finishes.push_back({run.date, run.timeOfDay, run.result, padSize, direction});
     keepNewest(values.finishes);
@@ -195,9 +289,17 @@ QString runsFilePath(const QString& folder) {
 bool saveRunsFileMerging(const QString& path, RunsFileValues values, QString* error) {
     return saveSharedFile(
         path, MaxRunsFileBytes,
-        [&values](const std::optional<QByteArray>& onDisk) {
-            if (onDisk)
-                mergeRuns(values, readRunsFile(*onDisk));
+        [&values, error](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
+            if (onDisk) {
+                const RunsFileValues saved = readRunsFile(*onDisk);
+                if (saved.laterVersion) {
+                    if (error)
+                        *error = QStringLiteral("It was written by a later version of the "
+                                                "game, so it was left as it is.");
+                    return std::nullopt;
+                }
+                mergeRuns(values, saved);
+            }
             return writeRunsFile(values);
         },
         error);

@@ -11,60 +11,91 @@
 
 namespace pelgor {
 
-// The race's own record, "Pelgor.runs", kept beside the data file: the best and
-// the last finished run metre by metre, the ghost switch and every finish. Plain
-// text, a line per item, for example:
+// The race's own record, "Pelgor.runs", kept beside the data file: the best run
+// of each category (the pad's size and the direction) and the last finished
+// run, metre by metre, the ghost switch and every finish. Plain text, a line
+// per item, for example:
 //
-//   Pelgor runs 1
+//   Pelgor runs 2
 //   ghost on
-//   best 2026-12-13 14:05:09 12.34 0.41 0.52 ... (the 100 metre times)
-//   last 2026-12-13 14:06:01 13.5 0.44 0.58 ...
+//   best 1 clockwise 2026-12-13 14:05:09 12.34 0.41 0.52 ... (the 100 metre times)
+//   best 2 anticlockwise 2026-12-13 14:20:44 15.1 0.47 0.61 ...
+//   last 2 anticlockwise 2026-12-13 14:20:44 15.1 0.47 0.61 ...
 //   finish 2026-12-13 14:05:09 12.34 1 clockwise
 //
-// A finish line gives the result, the pad's size and the direction.
+// A finish line gives the result, the pad's size and the direction. The first
+// version of the file kept one best run over every category, and its best and
+// last lines had no category.
 inline constexpr QLatin1StringView RunsFileName{"Pelgor.runs"};
 inline constexpr QLatin1StringView RunsFileHeader{"Pelgor runs"};
-inline constexpr int RunsFileVersion = 1;
+inline constexpr int RunsFileVersion = 2;
 
 // The finishes kept; the oldest go first.
 inline constexpr int MaxFinishes = 1000;
 
-// A full record is about 40 KB; a file far larger than that is not one.
+// A full record is about 40 KB, and 4 KB more for each category's best run; a
+// file far larger than that is not one.
 inline constexpr qint64 MaxRunsFileBytes = 512 * 1024;
+
+// A run and the category it was run in.
+struct CategoryRun {
+    Category category;
+    Run run;
+
+    bool operator==(const CategoryRun&) const = default;
+};
 
 struct RunsFileValues {
     bool ghost = false;
-    std::optional<Run> best;
-    std::optional<Run> last;
+    std::vector<CategoryRun> best; // one per category that has a run, in the categories' order
+    std::optional<CategoryRun> last;
     std::vector<Finish> finishes; // the oldest first
+    // The file was written by a later version of the game: nothing of it was
+    // read, and it is never saved over.
+    bool laterVersion = false;
 
     bool operator==(const RunsFileValues&) const = default;
 };
 
+// A category as a record's lines give it, "size direction", and a run,
+// "date time result t1 ... t100"; and the same read back, nothing when the text
+// is not one.
+QByteArray categoryWords(const Category& category);
+QByteArray runWords(const Run& run);
+std::optional<Category> readCategoryWords(QByteArrayView text);
+std::optional<Run> readRunWords(QByteArrayView text);
+
+// The best run of `category`; null when it has none.
+const Run* bestRunOf(const RunsFileValues& values, const Category& category);
+
 QByteArray writeRunsFile(const RunsFileValues& values);
 
-// Reads a record's text. A foreign text (another first line, another version)
-// gives an empty record; a line that is damaged (a run whose times do not rise
-// or that has fewer than 100, a number that does not convert, a date that is not
-// one) is dropped and the rest is kept; finishes past MaxFinishes drop the oldest.
+// Reads a record's text. A foreign text (another first line) gives an empty
+// record, and so does one of a later version, marked as such. In a record of
+// the first version, the best and the last run each go to the category of the
+// finish run at the same date and time, and are dropped when there is none. A
+// line that is damaged (a run whose times do not rise or that has fewer than
+// 100, a number that does not convert, a date that is not one) is dropped and
+// the rest is kept; finishes past MaxFinishes drop the oldest.
 RunsFileValues readRunsFile(const QByteArray& bytes);
 
 // Takes what another copy of the program saved into `values`: the finishes that
 // `values` does not hold yet (in the order of their dates, the newest
-// MaxFinishes kept), the better of the two best runs and the later of the two
-// last runs. The ghost switch stays `values`' own.
+// MaxFinishes kept), the better best run of each category and the later of the
+// two last runs. The ghost switch stays `values`' own.
 void mergeRuns(RunsFileValues& values, const RunsFileValues& other);
 
 // Adds a finished run: a finish at the end of the list and, when the run is
-// valid, the last run and the best run when its result beats the best's (or
-// there is none).
+// valid, the last run and its category's best run when its result beats that
+// best (or there is none).
 void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction);
 
 // Folder + "Pelgor.runs"; the folder ends in '/'.
 QString runsFilePath(const QString& folder);
 
 // Saves the record so that it replaces the old file only once complete, merged
-// with what another copy saved there meanwhile (see saveSharedFile()).
+// with what another copy saved there meanwhile (see saveSharedFile()). A file
+// of a later version is left as it is, and the save fails saying so.
 bool saveRunsFileMerging(const QString& path, RunsFileValues values, QString* error = nullptr);
 
 // Reads the record at `path`; an empty one when it is missing, not a regular

@@ -12,11 +12,16 @@ class QWidget;
 
 namespace pelgor {
 
-// What the Last Race window shows.
+// What the Last Race window shows: the last run against the best of its
+// category, and the finishes of that category.
 struct LastRaceData {
     Run last;                   // the last finished run (valid)
-    std::optional<Run> best;    // the best finished run (smallest result), may equal last
-    std::vector<float> results; // every recorded finish's result, oldest first
+    QString category;           // the last run's category, as categoryText() has it
+    std::optional<Run> best;    // the category's best run (smallest result), may equal last
+    std::vector<float> results; // the result of each recorded finish of the category, oldest first
+    // Set when `best` is a run from a file raced as the ghost: its name and
+    // category, as the window shows them.
+    QString comparedWith{};
 };
 
 // The window lives in a module of its own in the application folder, so that the
@@ -28,7 +33,7 @@ inline constexpr char LastRaceModuleFile[] = "modules/libpelgor_lastrace.so";
 // closes it. It refuses (returns false) data of another interface version or
 // without a valid last run.
 inline constexpr char LastRaceEntryName[] = "pelgor_show_last_race";
-inline constexpr int LastRaceInterface = 1;
+inline constexpr int LastRaceInterface = 2;
 using LastRaceEntry = bool (*)(int version, QWidget* owner, const LastRaceData* data);
 
 // The Last Race window as the executable holds it: the module is loaded from

@@ -113,10 +113,21 @@ LastRace::LastRace(const LastRaceData& data, QWidget* owner)
     setModal(true);
     resize(WindowWidth, WindowHeight);
 
+    category_ = new QLabel(this);
+    category_->setText(
+        QStringLiteral("Category: ") + data.category +
+        (!data.comparedWith.isEmpty()
+             ? QStringLiteral("      Against the ghost from a file: ") + data.comparedWith
+         : data.best ? QString()
+                     : QStringLiteral(" (no best run in this category yet)")));
+    category_->setAccessibleName(QStringLiteral("Category"));
+
     heading_ = new QLabel(this);
     heading_->setText(
         runText("Last run", data.last) +
-        (data.best ? QStringLiteral("      ") + runText("Best run", *data.best) : QString()));
+        (data.best ? QStringLiteral("      ") +
+                         runText(data.comparedWith.isEmpty() ? "Best run" : "Ghost run", *data.best)
+                   : QString()));
     QFont headingFont = heading_->font();
     headingFont.setBold(true);
     heading_->setFont(headingFont);
@@ -141,6 +152,7 @@ LastRace::LastRace(const LastRaceData& data, QWidget* owner)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(category_);
     layout->addWidget(heading_);
     layout->addWidget(makeSpeedChart(data), 1);
     layout->addLayout(lower, 1);
@@ -160,7 +172,10 @@ QWidget* LastRace::makeSpeedChart(const LastRaceData& data) {
     lastSpeed_ = speedSeries(data.last, QStringLiteral("Last run"), LastColour);
     chart->addSeries(lastSpeed_);
     if (data.best && data.best->isValid()) {
-        bestSpeed_ = speedSeries(*data.best, QStringLiteral("Best run"), BestColour);
+        bestSpeed_ = speedSeries(*data.best,
+                                 data.comparedWith.isEmpty() ? QStringLiteral("Best run")
+                                                             : QStringLiteral("Ghost run"),
+                                 BestColour);
         chart->addSeries(bestSpeed_);
     }
     double fastest = 0;

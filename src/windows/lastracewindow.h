@@ -18,9 +18,10 @@ class QValueAxis;
 namespace pelgor {
 
 // The Last Race window (in the module libpelgor_lastrace.so, on Qt Charts): the
-// last run's speed over the distance against the best run's, its ten splits
-// against the best run with the reaction and the top speed, and every recorded
-// finish with the best so far. Copy puts the split table on the clipboard.
+// last run's category; its speed over the distance against the category's best
+// run's, its ten splits against that best run with the reaction and the top
+// speed, and every recorded finish of the category with the best so far. Copy puts the split table
+// on the clipboard.
 class LastRace final : public QDialog {
     Q_OBJECT
   public:
@@ -42,6 +43,7 @@ class LastRace final : public QDialog {
 
     // Controls, for the tests.
     QTableWidget& splits() { return *splits_; }
+    QLabel& category() { return *category_; }
     QLabel& heading() { return *heading_; }
     QLabel& reaction() { return *reaction_; }
     QLabel& topSpeed() { return *topSpeed_; }
@@ -67,6 +69,7 @@ class LastRace final : public QDialog {
     QWidget* makeSplits(const RunFigures& figures);
 
     RunFigures figures_;
+    QLabel* category_ = nullptr;
     QLabel* heading_ = nullptr;
     QTableWidget* splits_ = nullptr;
     QLabel* reaction_ = nullptr;

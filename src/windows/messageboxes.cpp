@@ -4,6 +4,8 @@
 #include "pictures/pictures.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QStyle>
 
@@ -43,6 +45,21 @@ Dialogs::Answer MessageBoxes::message(const QString& text, Buttons buttons, Icon
     if (buttons == Buttons::Ok)
         return Answer::Ok;
     return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+QString MessageBoxes::saveFileName(const QString& title, const QString& suggested,
+                                   const QString& filter) {
+    return QFileDialog::getSaveFileName(parent_, title, suggested, filter);
+}
+
+QString MessageBoxes::openFileName(const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent_, title, {}, filter);
+}
+
+std::optional<QString> MessageBoxes::text(const QString& title, const QString& label) {
+    bool ok = false;
+    const QString typed = QInputDialog::getText(parent_, title, label, QLineEdit::Normal, {}, &ok);
+    return ok ? std::optional<QString>(typed) : std::nullopt;
 }
 
 } // namespace pelgor

@@ -5,6 +5,7 @@
 
 #include "fakes/loggingfakes.h"
 #include "race/form1.h"
+#include "records/sharedrun.h"
 #include "windows/tamsel.h"
 
 #include <QAction>
@@ -218,7 +219,7 @@ TEST_F(GameTest, TheRaceRecordOutlivesTheProgram) {
     QFile runs(program.AppDir + "Pelgor.runs");
     ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
     const QByteArray text = runs.readAll();
-    EXPECT_TRUE(text.startsWith("Pelgor runs 1\nghost on\nbest "));
+    EXPECT_TRUE(text.startsWith("Pelgor runs 2\nghost on\nbest 1 clockwise "));
     EXPECT_TRUE(text.contains("\nlast "));
     EXPECT_EQ(text.count("\nfinish "), 1);
 
@@ -272,6 +273,135 @@ TEST_F(GameTest, AFailedSaveIsShownAndTheProgramStillEnds) {
         const QString reason = text.mid(at + named.size()).section(QChar(13), 0, 0);
         EXPECT_FALSE(reason.trimmed().isEmpty()) << text.toStdString();
     }
+}
+
+// A race run to its end on the pad chosen now, its result box answered Yes (the
+// table box follows).
+void runRace(Form1& form, fakes::LoggingDialogs& dialogs) {
+    dialogs.answers = {Dialogs::Answer::Yes};
+    RaceEngine& race = form.race();
+    race.padClick(0);
+    race.timer2Tick(); // GO, silently
+    for (int entry = 0; entry <= 100; ++entry)
+        race.padMove(entry % 4);
+}
+
+// Each pad size and direction races its own best run's ghost; a category with
+// no run has none.
+TEST_F(GameTest, TheGhostIsTheBestRunOfTheCategoryRaced) {
+    writeDataFile(corpus("lf-line-ends.dat")); // sound off, x1, clockwise
+    startGame();
+    Form1& form = game->form();
+    EXPECT_TRUE(form.ghostRun().empty()) << "no run yet";
+    runRace(form, dialogs);
+    const std::vector<float> x1Run = form.ghostRun();
+    ASSERT_EQ(x1Run.size(), size_t(RaceMetres)) << "the run just finished is the x1 best";
+
+    form.M_RS[1]->trigger();
+    EXPECT_TRUE(form.ghostRun().empty()) << "the x1 run is the ghost on the x2 pad";
+    runRace(form, dialogs);
+    EXPECT_EQ(form.ghostRun().size(), size_t(RaceMetres));
+    form.M_RS[0]->trigger();
+    EXPECT_EQ(form.ghostRun(), x1Run);
+    form.M_Anticlockwise->trigger();
+    EXPECT_TRUE(form.ghostRun().empty()) << "another direction is another category";
+    form.M_Clockwise->trigger();
+    EXPECT_EQ(form.ghostRun(), x1Run);
+}
+
+// A best run exported from one copy is raced as the ghost in a fresh copy,
+// until chosen again or the Ghost is unchecked; a run of another category asks
+// first; a file that is no run says so and changes nothing.
+TEST_F(GameTest, AnExportedRunIsRacedAsTheGhostInAFreshCopy) {
+    writeDataFile(corpus("lf-line-ends.dat"));
+    startGame();
+    Form1& form = game->form();
+    runRace(form, dialogs);
+    const std::vector<float> exported = form.ghostRun();
+    ASSERT_FALSE(exported.empty());
+    const QString path = dir.filePath("lumo.pelgor-run");
+    dialogs.texts = {"Lumo"};
+    dialogs.savePaths = {dir.filePath("lumo")}; // the suffix is added
+    form.M_ExportRun->trigger();
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(loadSharedRun(path).run->name, "Lumo");
+
+    // A fresh copy of the game, in a folder of its own.
+    QTemporaryDir fresh;
+    ASSERT_TRUE(fresh.isValid());
+    program.AppDir = fresh.path() + '/';
+    writeDataFile(corpus("lf-line-ends.dat"));
+    makeGame();
+    startGame();
+    Form1& copy = game->form();
+    EXPECT_TRUE(copy.ghostRun().empty());
+    EXPECT_FALSE(copy.M_Ghost->isChecked());
+
+    dialogs.openPaths = {path};
+    copy.M_GhostFile->trigger();
+    EXPECT_EQ(copy.ghostRun(), exported);
+    EXPECT_TRUE(copy.M_GhostFile->isChecked());
+    EXPECT_TRUE(copy.M_Ghost->isChecked()) << "a ghost chosen is a ghost shown";
+    // Another size: the run from the file stays the ghost.
+    copy.M_RS[2]->trigger();
+    EXPECT_EQ(copy.ghostRun(), exported);
+    // Chosen again: back to the copy's own best, which it has none of.
+    copy.M_GhostFile->trigger();
+    EXPECT_TRUE(copy.ghostRun().empty());
+    EXPECT_FALSE(copy.M_GhostFile->isChecked());
+
+    // On the x3 pad the x1 run asks first: No keeps the own best, Yes races it.
+    dialogs.shown.clear();
+    dialogs.answers = {Dialogs::Answer::No};
+    dialogs.openPaths = {path};
+    copy.M_GhostFile->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].text.contains("x1 pad, clockwise"))
+        << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[0].text.contains("x3 pad, clockwise"));
+    EXPECT_TRUE(copy.ghostRun().empty());
+    EXPECT_FALSE(copy.M_GhostFile->isChecked());
+    dialogs.answers = {Dialogs::Answer::Yes};
+    dialogs.openPaths = {path};
+    copy.M_GhostFile->trigger();
+    EXPECT_EQ(copy.ghostRun(), exported);
+    // Unchecking the Ghost returns to the own best too.
+    copy.M_Ghost->trigger();
+    EXPECT_FALSE(copy.M_GhostFile->isChecked());
+    copy.M_Ghost->trigger();
+    EXPECT_TRUE(copy.ghostRun().empty());
+
+    // A file that is no run: a box names it and what is wrong; nothing changes.
+    const QString junk = fresh.filePath("junk.pelgor-run");
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Pelgor runs 2\nghost on\n");
+    file.close();
+    dialogs.shown.clear();
+    dialogs.openPaths = {junk};
+    copy.M_GhostFile->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Critical);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QDir::toNativeSeparators(junk)));
+    EXPECT_TRUE(dialogs.shown[0].text.contains("not a run")) << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(copy.ghostRun().empty());
+    EXPECT_FALSE(copy.M_GhostFile->isChecked());
+
+    // The choice of a file is not kept: the next start races the own best.
+    makeGame();
+    startGame();
+    EXPECT_FALSE(game->form().M_GhostFile->isChecked());
+}
+
+// With no best run on the pad chosen, there is nothing to export: a box says so.
+TEST_F(GameTest, ExportingWithNoBestRunSaysSo) {
+    startGame();
+    dialogs.shown.clear();
+    game->form().M_ExportRun->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              "There is no best run on the x1 pad, clockwise to export yet.");
+    EXPECT_TRUE(dialogs.savePaths.empty());
 }
 
 template <typename Window> Window* shownWindow() {

@@ -49,10 +49,34 @@ class LoggingDialogs : public Dialogs {
         answers.pop_front();
         return answer;
     }
+    // The file and text dialogs answer from their own scripts (cancelled once
+    // each runs out).
+    QString saveFileName(const QString& title, const QString&, const QString&) override {
+        log_.push_back("save dialog " + title);
+        return next(savePaths);
+    }
+    QString openFileName(const QString& title, const QString&) override {
+        log_.push_back("open dialog " + title);
+        return next(openPaths);
+    }
+    std::optional<QString> text(const QString& title, const QString&) override {
+        log_.push_back("text dialog " + title);
+        if (texts.empty())
+            return std::nullopt;
+        return next(texts);
+    }
     std::deque<Answer> answers;
     std::vector<Shown> shown;
+    std::deque<QString> savePaths, openPaths, texts;
 
   private:
+    static QString next(std::deque<QString>& script) {
+        if (script.empty())
+            return {};
+        QString value = script.front();
+        script.pop_front();
+        return value;
+    }
     Log& log_;
 };
 

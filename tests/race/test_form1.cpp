@@ -174,14 +174,21 @@ TEST_F(Form1Test, MenuBarHasEveryItemWithItsShortcutAndInitialCheck) {
     EXPECT_EQ(form.windowTitle(), "Pelgor with Lumo!");
 }
 
-// The record's items join the designed ones: Last Race after the clipboard item,
-// disabled until a race has finished; Ghost last in the Option menu, unchecked.
+// The record's items join the designed ones: Last Race and Export Best Run
+// after the clipboard item, Last Race disabled until a race has finished;
+// Ghost, unchecked, then Ghost From File last in the Option menu.
 TEST_F(Form1Test, RecordItemsFollowTheDesignedOnes) {
     const QList<QAction*> gameItems = form.menuBar()->actions()[0]->menu()->actions();
     const QList<QAction*> optionItems = form.menuBar()->actions()[1]->menu()->actions();
     EXPECT_EQ(gameItems, (QList<QAction*>{form.M_Retry, form.M_HighScore, form.M_ClipBoard,
-                                          form.M_LastRace, form.M_Quit}));
-    EXPECT_EQ(optionItems.back(), form.M_Ghost);
+                                          form.M_LastRace, form.M_ExportRun, form.M_Quit}));
+    ASSERT_GE(optionItems.size(), 2);
+    EXPECT_EQ(optionItems.mid(optionItems.size() - 2),
+              (QList<QAction*>{form.M_Ghost, form.M_GhostFile}));
+    EXPECT_EQ(form.M_ExportRun->text(), "&Export Best Run...");
+    EXPECT_EQ(form.M_GhostFile->text(), "Ghost From &File...");
+    EXPECT_TRUE(form.M_GhostFile->isCheckable());
+    EXPECT_FALSE(form.M_GhostFile->isChecked());
     EXPECT_EQ(form.M_LastRace->text(), "&Last Race...");
     EXPECT_FALSE(form.M_LastRace->isEnabled());
     EXPECT_EQ(form.M_Ghost->text(), "&Ghost");
@@ -195,6 +202,29 @@ TEST_F(Form1Test, RecordItemsFollowTheDesignedOnes) {
     form.M_Ghost->trigger();
     form.M_Ghost->trigger();
     EXPECT_EQ(switched, (std::vector<bool>{true, false}));
+}
+
+// In each menu, no two items share an access key.
+TEST_F(Form1Test, AccessKeysDoNotClashWithinAMenu) {
+    std::vector<QMenu*> menus;
+    for (QAction* menu : form.menuBar()->actions())
+        menus.push_back(menu->menu());
+    for (std::size_t i = 0; i < menus.size(); ++i)
+        for (QAction* item : menus[i]->actions())
+            if (item->menu())
+                menus.push_back(item->menu());
+    for (QMenu* menu : menus) {
+        SCOPED_TRACE(menu->title().toStdString());
+        QStringList keys;
+        for (QAction* item : menu->actions()) {
+            const qsizetype at = item->text().indexOf(u'&');
+            if (at >= 0 && at + 1 < item->text().size())
+                keys << item->text().mid(at + 1, 1).toLower();
+        }
+        QStringList unique = keys;
+        unique.removeDuplicates();
+        EXPECT_EQ(keys.size(), unique.size()) << keys.join(' ').toStdString();
+    }
 }
 
 // A ghost of a run whose metre k was counted at k / 10 s.

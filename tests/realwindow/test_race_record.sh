@@ -2,7 +2,10 @@
 # The race's own record in a real window: with Ghost checked, a slow race after
 # a fast one shows two figures on the track, and with it unchecked only one; the
 # Last Race window opens after a race and copies its ten splits; quitting and
-# starting again keeps the best run and the ghost switch.
+# starting again keeps the best run and the ghost switch. Each category races
+# its own ghost: none on the x2 pad after an x1 race, the x1 one again on x1.
+# The x1 best run exported is raced as the ghost by a fresh copy of the game,
+# and a record of the first version still shows its runs.
 source "$(dirname "$0")/lib.sh"
 
 # Silent, clockwise, size 1, the first character, an empty table; no record.
@@ -99,7 +102,7 @@ shot retried
 # Quit and start again: the best run and the switch are kept.
 press_in "$WIN" F9
 wait_game_ended "the game did not end after Quit"
-head -2 "$APP/Pelgor.runs" | tr '\n' '|' | grep -qx 'Pelgor runs 1|ghost on|' ||
+head -2 "$APP/Pelgor.runs" | tr '\n' '|' | grep -qx 'Pelgor runs 2|ghost on|' ||
     fail "the record does not begin as expected: $(head -c 300 "$APP/Pelgor.runs")"
 [ "$(grep -c '^finish ' "$APP/Pelgor.runs")" = 1 ] || fail "not one finish in the record"
 
@@ -114,3 +117,117 @@ shot restarted
 [ "$(figures restarted)" = 2 ] ||
     fail "after a restart, $(figures restarted) figures on the track, expected the runner and the ghost"
 echo "record kept OK"
+
+# --- Categories: each pad size and direction races its own best run's ghost.
+# Option > Rotate Size > x<n>.
+choose_size() {
+    press_in "$WIN" F2
+    press_in "$WIN" alt+o
+    sleep 0.3
+    xdotool key s
+    sleep 0.3
+    xdotool key "$1"
+    sleep 0.5
+}
+# The quadrants' centres on a pad of size $SIZE, clockwise: each quadrant is
+# 750 x SIZE twips, the pad's corner stays where it is.
+SIZE=1
+centre() {
+    local q=$((750 * SIZE / 2)) x=120 y=1080
+    case $1 in
+    0) at $((x + q)) $((y + q)) ;;
+    1) at $((x + 3 * q)) $((y + q)) ;;
+    2) at $((x + 3 * q)) $((y + 3 * q)) ;;
+    3) at $((x + q)) $((y + 3 * q)) ;;
+    esac
+}
+slow_race_shot() { # name
+    xdotool mousemove $(centre 0) click 1
+    wait_caption "Pelgor GO!" 5
+    path 0 21 0.06
+    sleep 0.2
+    shot "$1"
+}
+choose_size 2
+SIZE=2
+slow_race_shot x2
+[ "$(figures x2)" = 1 ] || fail "on the x2 pad, $(figures x2) figures on the track: the x1 run raced as its ghost"
+choose_size 1
+SIZE=1
+slow_race_shot x1again
+[ "$(figures x1again)" = 2 ] || fail "back on the x1 pad, $(figures x1again) figures on the track, expected 2"
+echo "categories OK"
+
+# --- Sharing: the x1 best run exported, then raced as the ghost by a fresh copy.
+press_in "$WIN" F2
+press_in "$WIN" alt+g
+sleep 0.3
+xdotool key e
+press_in "$(find_window "Export Best Run")" ctrl+a
+xdotool type --delay 20 "Lumo"
+xdotool key Return
+sleep 0.5
+dialog=$(find_window "Export Best Run")
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool key ctrl+a
+xdotool type --delay 10 "$WORK/shared"
+xdotool key Return
+for _ in $(seq 40); do
+    [ -s "$WORK/shared.pelgor-run" ] && break
+    sleep 0.1
+done
+head -2 "$WORK/shared.pelgor-run" | tr '\n' '|' | grep -qx 'Pelgor run 1|name Lumo|' ||
+    fail "the exported run file begins: $(head -c 200 "$WORK/shared.pelgor-run" 2>/dev/null)"
+press_in "$WIN" F9
+wait_game_ended "the game did not end after Quit"
+
+# A fresh copy of the game, with no record of its own.
+rm -f "$APP/Pelgor.runs"
+write_data_file "#TRUE#" 1 0 "#FALSE#"
+start_game
+skip_splash
+locate_field
+press_in "$WIN" alt+o
+sleep 0.3
+xdotool key f
+sleep 0.5
+dialog=$(find_window "Ghost From File")
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool key ctrl+a
+xdotool type --delay 10 "$WORK/shared.pelgor-run"
+xdotool key Return
+sleep 0.5
+slow_race_shot fromfile
+[ "$(figures fromfile)" = 2 ] || fail "with the run from the file, $(figures fromfile) figures on the track, expected 2"
+# The race finished; the Last Race window names the run it is set against.
+path 21 80 0.002
+press_in "$(find_window "Goal !")" alt+y
+press_in "$(find_window "High Score")" Return
+sleep 0.3
+press_in "$WIN" alt+g
+sleep 0.3
+xdotool key l
+last=$(find_window "Last Race")
+sleep 0.5
+shot lastrace-fromfile
+press_in "$last" Escape
+echo "shared run OK"
+
+# --- A record of the first version still shows its runs.
+press_in "$WIN" F9
+wait_game_ended "the game did not end after Quit"
+times=$(awk 'BEGIN { for (k = 0; k < 100; k++) printf " %.3f", 0.5 + k * 0.1 }')
+printf '%s\n' "Pelgor runs 1" "ghost on" "best 2026-12-13 14:05:09 10.4$times" \
+    "last 2026-12-13 14:05:09 10.4$times" "finish 2026-12-13 14:05:09 10.4 1 clockwise" \
+    >"$APP/Pelgor.runs"
+start_game
+skip_splash
+locate_field
+slow_race_shot oldrecord
+[ "$(figures oldrecord)" = 2 ] || fail "with a first-version record, $(figures oldrecord) figures on the track, expected 2"
+press_in "$WIN" F2
+press_in "$WIN" alt+g
+sleep 0.3
+xdotool key l
+press_in "$(find_window "Last Race")" Escape
+echo "first-version record OK"

@@ -39,11 +39,15 @@ QByteArray metreLine(float reaction, float perMetre) {
     return line;
 }
 
+const Category x1Clockwise{1, Direction::Clockwise};
+const Category x25Anticlockwise{2.5f, Direction::Anticlockwise};
+
 RunsFileValues goldenRecord() {
     RunsFileValues v;
     v.ghost = true;
-    v.best = steadyRun("2026-12-13", "14:05:09", 0.5f, 0.125f);
-    v.last = steadyRun("2026-12-13", "14:06:01", 0.75f, 0.25f);
+    v.best = {{x1Clockwise, steadyRun("2026-12-13", "14:05:09", 0.5f, 0.125f)},
+              {x25Anticlockwise, steadyRun("2026-12-13", "14:06:01", 0.75f, 0.25f)}};
+    v.last = v.best[1];
     v.finishes = {{"2026-12-13", "14:05:09", 12.875f, 1, Direction::Clockwise},
                   {"2026-12-13", "14:06:01", 25.5f, 2.5f, Direction::Anticlockwise}};
     return v;
@@ -51,12 +55,15 @@ RunsFileValues goldenRecord() {
 
 // Times of the form a + k/8 and a + k/4 have short exact decimal forms, so the
 // golden text can be built from them.
-const QByteArray goldenText = "Pelgor runs 1\n"
+const QByteArray goldenText = "Pelgor runs 2\n"
                               "ghost on\n"
-                              "best 2026-12-13 14:05:09 12.875" +
+                              "best 1 clockwise 2026-12-13 14:05:09 12.875" +
                               metreLine(0.5f, 0.125f) +
                               "\n"
-                              "last 2026-12-13 14:06:01 25.5" +
+                              "best 2.5 anticlockwise 2026-12-13 14:06:01 25.5" +
+                              metreLine(0.75f, 0.25f) +
+                              "\n"
+                              "last 2.5 anticlockwise 2026-12-13 14:06:01 25.5" +
                               metreLine(0.75f, 0.25f) +
                               "\n"
                               "finish 2026-12-13 14:05:09 12.875 1 clockwise\n"
@@ -86,58 +93,75 @@ TEST(RunsFileFormat, DropsDamagedLinesAndIgnoresForeignText) {
         return changed.join('\n');
     };
     const QByteArray bestTimes = metreLine(0.5f, 0.125f);
+    const auto dropFirstBest = [](RunsFileValues& v) { v.best.erase(v.best.begin()); };
+    const auto dropFirstFinish = [](RunsFileValues& v) { v.finishes.erase(v.finishes.begin()); };
     const struct {
         const char* name;
         QByteArray text;
         std::function<void(RunsFileValues&)> expect;
     } rows[] = {
         {"times that fall",
-         without(2, "best 2026-12-13 14:05:09 12.875" + metreLine(0.5f, -0.125f)),
-         [](RunsFileValues& v) { v.best.reset(); }},
+         without(2, "best 1 clockwise 2026-12-13 14:05:09 12.875" + metreLine(0.5f, -0.125f)),
+         dropFirstBest},
         {"99 times",
-         without(2, "best 2026-12-13 14:05:09 12.875" + bestTimes.left(bestTimes.lastIndexOf(' '))),
-         [](RunsFileValues& v) { v.best.reset(); }},
-        {"a time that is not a number", without(3, lines[3] + "x"),
+         without(2, "best 1 clockwise 2026-12-13 14:05:09 12.875" +
+                        bestTimes.left(bestTimes.lastIndexOf(' '))),
+         dropFirstBest},
+        {"a time that is not a number", without(4, lines[4] + "x"),
          [](RunsFileValues& v) { v.last.reset(); }},
-        {"a comma decimal", without(4, "finish 2026-12-13 14:05:09 12,875 1 clockwise"),
-         [](RunsFileValues& v) { v.finishes.erase(v.finishes.begin()); }},
-        {"no date", without(4, "finish 13.12.2026 14:05:09 12.875 1 clockwise"),
-         [](RunsFileValues& v) { v.finishes.erase(v.finishes.begin()); }},
-        {"a date one digit short", without(4, "finish 2026-12-3 14:05:09 12.875 1 clockwise"),
-         [](RunsFileValues& v) { v.finishes.erase(v.finishes.begin()); }},
+        {"a best without its category", without(2, "best 2026-12-13 14:05:09 12.875" + bestTimes),
+         dropFirstBest},
+        {"a best of an unknown direction",
+         without(2, "best 1 sideways 2026-12-13 14:05:09 12.875" + bestTimes), dropFirstBest},
+        {"a best on a pad of size 0",
+         without(2, "best 0 clockwise 2026-12-13 14:05:09 12.875" + bestTimes), dropFirstBest},
+        {"a comma decimal", without(5, "finish 2026-12-13 14:05:09 12,875 1 clockwise"),
+         dropFirstFinish},
+        {"no date", without(5, "finish 13.12.2026 14:05:09 12.875 1 clockwise"), dropFirstFinish},
+        {"a date one digit short", without(5, "finish 2026-12-3 14:05:09 12.875 1 clockwise"),
+         dropFirstFinish},
         {"a letter for a digit of the date",
-         without(4, "finish 2026-1O-13 14:05:09 12.875 1 clockwise"),
-         [](RunsFileValues& v) { v.finishes.erase(v.finishes.begin()); }},
+         without(5, "finish 2026-1O-13 14:05:09 12.875 1 clockwise"), dropFirstFinish},
         {"a date with a character more",
-         without(4, "finish 2026-12-13x 14:05:09 12.875 1 clockwise"),
-         [](RunsFileValues& v) { v.finishes.erase(v.finishes.begin()); }},
-        {"a time with dashes", without(2, "best 2026-12-13 14-05-09 12.875" + bestTimes),
-         [](RunsFileValues& v) { v.best.reset(); }},
-        {"a time one digit short", without(5, "finish 2026-12-13 14:6:01 25.5 2.5 anticlockwise"),
+         without(5, "finish 2026-12-13x 14:05:09 12.875 1 clockwise"), dropFirstFinish},
+        {"a time with dashes",
+         without(2, "best 1 clockwise 2026-12-13 14-05-09 12.875" + bestTimes), dropFirstBest},
+        {"a time one digit short", without(6, "finish 2026-12-13 14:6:01 25.5 2.5 anticlockwise"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
         // Digits of other scripts: an Arabic-Indic one (UTF-8) and a Latin-1
         // superscript two.
         {"an Arabic-Indic digit in the time",
-         without(5, "finish 2026-12-13 14:06:0\xd9\xa1 25.5 2.5 anticlockwise"),
+         without(6, "finish 2026-12-13 14:06:0\xd9\xa1 25.5 2.5 anticlockwise"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
         {"a superscript digit in the date",
-         without(5, "finish 2026-12-1\xb2 14:06:01 25.5 2.5 anticlockwise"),
+         without(6, "finish 2026-12-1\xb2 14:06:01 25.5 2.5 anticlockwise"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
         // A negative result could never be beaten: the line is damaged.
-        {"a negative best", without(2, "best 2026-12-13 14:05:09 -1" + bestTimes),
-         [](RunsFileValues& v) { v.best.reset(); }},
-        {"a negative last", without(3, "last 2026-12-13 14:06:01 -0.5" + metreLine(0.75f, 0.25f)),
+        {"a negative best", without(2, "best 1 clockwise 2026-12-13 14:05:09 -1" + bestTimes),
+         dropFirstBest},
+        {"a negative last",
+         without(4, "last 2.5 anticlockwise 2026-12-13 14:06:01 -0.5" + metreLine(0.75f, 0.25f)),
          [](RunsFileValues& v) { v.last.reset(); }},
-        {"a negative finish", without(4, "finish 2026-12-13 14:05:09 -12.875 1 clockwise"),
-         [](RunsFileValues& v) { v.finishes.erase(v.finishes.begin()); }},
-        {"an unknown direction", without(5, "finish 2026-12-13 14:06:01 25.5 2.5 sideways"),
+        {"a negative finish", without(5, "finish 2026-12-13 14:05:09 -12.875 1 clockwise"),
+         dropFirstFinish},
+        {"an unknown direction", without(6, "finish 2026-12-13 14:06:01 25.5 2.5 sideways"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
-        {"a size of 0", without(5, "finish 2026-12-13 14:06:01 25.5 0 anticlockwise"),
+        {"a size of 0", without(6, "finish 2026-12-13 14:06:01 25.5 0 anticlockwise"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
         {"an odd ghost line", without(1, "ghost maybe"),
          [](RunsFileValues& v) { v.ghost = false; }},
         {"an unknown line", without(1, "ghost on\ncolour blue"), [](RunsFileValues&) {}},
-        {"another version", without(0, "Pelgor runs 2"), [](RunsFileValues& v) { v = {}; }},
+        // A later version's file is left alone; one whose version is no number is foreign.
+        {"a later version", without(0, "Pelgor runs 3"),
+         [](RunsFileValues& v) {
+             v = {};
+             v.laterVersion = true;
+         }},
+        {"a version with a leading 0", without(0, "Pelgor runs 02"),
+         [](RunsFileValues& v) { v = {}; }},
+        {"version 0", without(0, "Pelgor runs 0"), [](RunsFileValues& v) { v = {}; }},
+        {"a version that is no number", without(0, "Pelgor runs two"),
+         [](RunsFileValues& v) { v = {}; }},
         {"another file", "\"Brantic Lumo! Score/Config\"\r\n" + goldenText,
          [](RunsFileValues& v) { v = {}; }},
         {"nothing", "", [](RunsFileValues& v) { v = {}; }},
@@ -167,27 +191,102 @@ TEST(RunsFileFormat, KeepsTheNewestThousandFinishes) {
     EXPECT_EQ(added.finishes.back().date, "2026-12-14");
 }
 
-TEST(RunsFileFormat, AddingARunKeepsTheBestAndTheLast) {
+// Each category keeps its own best run; the last run is the last valid one,
+// whatever its category; the ghost of a category is its own best run, and a
+// category with no run has none.
+TEST(RunsFileFormat, AddingRunsKeepsTheBestOfEachCategoryAndTheLast) {
+    const Category x1Anticlockwise{1, Direction::Anticlockwise};
+    const Category x2Clockwise{2, Direction::Clockwise};
+    const struct {
+        Category category;
+        float perMetre;
+    } runs[] = {
+        {x1Clockwise, 0.2f},     {x2Clockwise, 0.1f},  {x1Clockwise, 0.15f},
+        {x1Anticlockwise, 0.3f}, {x1Clockwise, 0.25f}, {x2Clockwise, 0.12f},
+    };
     RunsFileValues v;
-    const pelgor::Run slow = steadyRun("2026-12-13", "10:00:00", 0.5f, 0.2f);
-    const pelgor::Run fast = steadyRun("2026-12-13", "10:01:00", 0.5f, 0.1f);
-    const pelgor::Run slower = steadyRun("2026-12-13", "10:02:00", 0.5f, 0.3f);
-    addRun(v, slow, 1, Direction::Clockwise);
-    addRun(v, fast, 2, Direction::Anticlockwise);
-    addRun(v, slower, 1, Direction::Clockwise);
-    EXPECT_EQ(v.best, fast);
-    EXPECT_EQ(v.last, slower);
-    ASSERT_EQ(v.finishes.size(), 3u);
-    EXPECT_EQ(v.finishes[1],
-              (Finish{"2026-12-13", "10:01:00", fast.result, 2, Direction::Anticlockwise}));
+    int second = 0;
+    std::vector<pelgor::Run> added;
+    for (const auto& run : runs) {
+        added.push_back(steadyRun(
+            "2026-12-13", qPrintable(QStringLiteral("10:00:%1").arg(second++, 2, 10, QChar(u'0'))),
+            0.5f, run.perMetre));
+        addRun(v, added.back(), run.category.padSize, run.category.direction);
+    }
+    const std::vector<CategoryRun> expectedBest{
+        {x1Clockwise, added[2]}, {x1Anticlockwise, added[3]}, {x2Clockwise, added[1]}};
+    EXPECT_EQ(v.best, expectedBest);
+    EXPECT_EQ(v.last, (CategoryRun{x2Clockwise, added[5]}));
+    ASSERT_EQ(v.finishes.size(), 6u);
+    EXPECT_EQ(v.finishes[3].category(), x1Anticlockwise);
+
+    const struct {
+        Category category;
+        const pelgor::Run* ghost;
+    } ghosts[] = {
+        {x1Clockwise, &added[2]},
+        {x2Clockwise, &added[1]},
+        {x1Anticlockwise, &added[3]},
+        {{2, Direction::Anticlockwise}, nullptr},
+        {{5, Direction::Clockwise}, nullptr},
+    };
+    for (const auto& row : ghosts) {
+        SCOPED_TRACE(categoryText(row.category).toStdString());
+        const pelgor::Run* ghost = bestRunOf(v, row.category);
+        ASSERT_EQ(ghost != nullptr, row.ghost != nullptr);
+        if (ghost) {
+            EXPECT_EQ(*ghost, *row.ghost);
+        }
+    }
 
     // A run without its 100 metres counts as a finish only.
     pelgor::Run broken = steadyRun("2026-12-13", "10:03:00", 0.5f, 0.01f);
     broken.metreTimes.pop_back();
     addRun(v, broken, 1, Direction::Clockwise);
-    EXPECT_EQ(v.best, fast);
-    EXPECT_EQ(v.last, slower);
-    EXPECT_EQ(v.finishes.size(), 4u);
+    EXPECT_EQ(v.best, expectedBest);
+    EXPECT_EQ(v.last, (CategoryRun{x2Clockwise, added[5]}));
+    EXPECT_EQ(v.finishes.size(), 7u);
+}
+
+TEST(RunsFileFormat, CategoriesReadAsThePlayerDoes) {
+    EXPECT_EQ(categoryText(x1Clockwise), "x1 pad, clockwise");
+    EXPECT_EQ(categoryText(x25Anticlockwise), "x2.5 pad, anticlockwise");
+}
+
+// A record of the first version, which kept one best over every category: its
+// best and last runs go to the categories of the finishes run at the same
+// moments; a run that matches no finish is dropped.
+TEST(RunsFileFormat, AFirstVersionRecordIsReadIntoCategories) {
+    const QByteArray fast = metreLine(0.5f, 0.125f);
+    const QByteArray slow = metreLine(0.75f, 0.25f);
+    const QByteArray finishes = "finish 2026-12-13 14:05:09 12.875 2 anticlockwise\n"
+                                "finish 2026-12-13 14:06:01 25.5 1 clockwise\n";
+    const pelgor::Run fastRun = steadyRun("2026-12-13", "14:05:09", 0.5f, 0.125f);
+    const pelgor::Run slowRun = steadyRun("2026-12-13", "14:06:01", 0.75f, 0.25f);
+    const Category x2Anticlockwise{2, Direction::Anticlockwise};
+
+    const RunsFileValues read =
+        readRunsFile("Pelgor runs 1\nghost on\n"
+                     "best 2026-12-13 14:05:09 12.875" +
+                     fast + "\nlast 2026-12-13 14:06:01 25.5" + slow + "\n" + finishes);
+    EXPECT_TRUE(read.ghost);
+    EXPECT_EQ(read.best, (std::vector<CategoryRun>{{x2Anticlockwise, fastRun}}));
+    EXPECT_EQ(read.last, (CategoryRun{x1Clockwise, slowRun}));
+    EXPECT_EQ(read.finishes.size(), 2u);
+    EXPECT_EQ(bestRunOf(read, x1Clockwise), nullptr) << "the last run's category has no best";
+
+    // Runs of moments no finish has.
+    const RunsFileValues unmatched =
+        readRunsFile("Pelgor runs 1\nghost off\n"
+                     "best 2026-12-12 09:00:00 12.875" +
+                     fast + "\nlast 2026-12-12 09:01:00 25.5" + slow + "\n" + finishes);
+    EXPECT_TRUE(unmatched.best.empty());
+    EXPECT_FALSE(unmatched.last.has_value());
+    EXPECT_EQ(unmatched.finishes.size(), 2u);
+
+    // Written again, it is a record of today's version.
+    EXPECT_EQ(readRunsFile(writeRunsFile(read)), read);
+    EXPECT_TRUE(writeRunsFile(read).startsWith("Pelgor runs 2\n"));
 }
 
 // ---------------------------------------------------------------------------
@@ -216,8 +315,9 @@ TEST(RunsFileStore, SavesLoadsAndMergesWithAnotherCopy) {
 
     RunsFileValues expected = goldenRecord();
     expected.ghost = false;
-    expected.best = fast;
-    expected.last = later;
+    expected.best[0] = {x1Clockwise, fast};
+    expected.best.push_back({{3, Direction::Clockwise}, later});
+    expected.last = CategoryRun{{3, Direction::Clockwise}, later};
     expected.finishes.push_back({"2026-12-14", "10:00:00", fast.result, 1, Direction::Clockwise});
     expected.finishes.push_back({"2026-12-14", "10:00:05", later.result, 3, Direction::Clockwise});
     EXPECT_EQ(loadRunsFile(path), expected);
@@ -229,8 +329,55 @@ TEST(RunsFileStore, SavesLoadsAndMergesWithAnotherCopy) {
     // A copy whose last run is older than the one on disk saves: the later
     // last run and the better best stay.
     ASSERT_TRUE(saveRunsFileMerging(path, goldenRecord()));
-    EXPECT_EQ(loadRunsFile(path).last, later);
-    EXPECT_EQ(loadRunsFile(path).best, fast);
+    EXPECT_EQ(loadRunsFile(path).last, expected.last);
+    EXPECT_EQ(loadRunsFile(path).best, expected.best);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Pelgor.runs")});
+}
+
+// Two copies merge per category: the better best of each, whichever copy holds it.
+TEST(RunsFileStore, TwoCopiesMergeTheBetterBestOfEachCategory) {
+    const Category x2Clockwise{2, Direction::Clockwise};
+    const pelgor::Run a1 = steadyRun("2026-12-14", "10:00:00", 0.5f, 0.2f);
+    const pelgor::Run b1 = steadyRun("2026-12-14", "10:00:01", 0.5f, 0.1f);
+    const pelgor::Run a2 = steadyRun("2026-12-14", "10:00:02", 0.5f, 0.1f);
+    const pelgor::Run b2 = steadyRun("2026-12-14", "10:00:03", 0.5f, 0.3f);
+    RunsFileValues first, second;
+    addRun(first, a1, 1, Direction::Clockwise);
+    addRun(first, a2, 2, Direction::Clockwise);
+    addRun(second, b1, 1, Direction::Clockwise);
+    addRun(second, b2, 2, Direction::Clockwise);
+    addRun(second, b2, 2.5f, Direction::Anticlockwise);
+
+    RunsFileValues merged = first;
+    mergeRuns(merged, second);
+    EXPECT_EQ(merged.best, (std::vector<CategoryRun>{
+                               {x1Clockwise, b1}, {x2Clockwise, a2}, {x25Anticlockwise, b2}}));
+    EXPECT_EQ(merged.last, second.last);
+    RunsFileValues mergedOtherWay = second;
+    mergeRuns(mergedOtherWay, first);
+    EXPECT_EQ(mergedOtherWay.best, merged.best);
+}
+
+// A record written by a later version of the game is neither overwritten nor
+// shrunk: the save fails, saying why, and the file stays as it was.
+TEST(RunsFileStore, ALaterVersionsRecordIsLeftAlone) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = runsFilePath(dir.path() + '/');
+    const QByteArray later = "Pelgor runs 3\nghost on\nbest in a form this version cannot read\n";
+    ASSERT_TRUE(writeAll(path, later));
+
+    RaceRecord record;
+    record.load(path);
+    EXPECT_TRUE(record.values().laterVersion);
+    EXPECT_TRUE(record.values().best.empty());
+    record.addFinish(13.5f, steadyRun("", "", 0.5f, 0.125f).metreTimes, 1, Direction::Clockwise);
+    const std::optional<SaveFailure> failure = record.save(path);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->path, path);
+    EXPECT_TRUE(failure->error.contains("later version")) << failure->error.toStdString();
+    EXPECT_EQ(readAll(path), later);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("Pelgor.runs")});
 }
@@ -259,11 +406,15 @@ TEST(RunsFileStore, ARecordDatesItsRunsAndListsTheResults) {
     RaceRecord record([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7)); });
     record.addFinish(13.5f, steadyRun("", "", 0.5f, 0.125f).metreTimes, 2, Direction::Clockwise);
     record.addFinish(12.5f, steadyRun("", "", 0.5f, 0.11f).metreTimes, 2, Direction::Clockwise);
-    EXPECT_EQ(record.results(), (std::vector<float>{13.5f, 12.5f}));
-    ASSERT_TRUE(record.values().best);
-    EXPECT_EQ(record.values().best->date, "2026-12-13");
-    EXPECT_EQ(record.values().best->timeOfDay, "09:08:07");
-    EXPECT_EQ(record.values().best->result, 12.5f);
+    record.addFinish(14.5f, steadyRun("", "", 0.5f, 0.13f).metreTimes, 1, Direction::Clockwise);
+    EXPECT_EQ(record.results({2, Direction::Clockwise}), (std::vector<float>{13.5f, 12.5f}));
+    EXPECT_EQ(record.results({1, Direction::Clockwise}), (std::vector<float>{14.5f}));
+    EXPECT_TRUE(record.results({2, Direction::Anticlockwise}).empty());
+    const pelgor::Run* best = bestRunOf(record.values(), {2, Direction::Clockwise});
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->date, "2026-12-13");
+    EXPECT_EQ(best->timeOfDay, "09:08:07");
+    EXPECT_EQ(best->result, 12.5f);
 }
 
 // Special files where the record should be: loading gives an empty record at

@@ -21,7 +21,8 @@ using namespace pelgor::fixtures;
 namespace {
 
 LastRaceData fixtureData() {
-    return {lastRun(), bestRun(), {30.5f, 25.25f, 28.0f, 26.375f}};
+    return {
+        lastRun(), QStringLiteral("x1 pad, clockwise"), bestRun(), {30.5f, 25.25f, 28.0f, 26.375f}};
 }
 
 QString cellText(QTableWidget& table, int row, int column) {
@@ -40,6 +41,7 @@ class LastRaceTest : public testing::Test {
 
 TEST_F(LastRaceTest, TitleAndSize) {
     EXPECT_EQ(window.windowTitle(), "Last Race");
+    EXPECT_EQ(window.category().text(), "Category: x1 pad, clockwise");
     EXPECT_TRUE(window.isModal());
     const QSize size = window.size();
     EXPECT_LE(size.width(), 1000);
@@ -171,13 +173,14 @@ TEST(LastRaceAxes, FixedDistanceAndRoomForBothCurves) {
     const float fast = 0.03125f; // 32 m/s
     const Case cases[] = {
         {"fixture", fixtureData()},
-        {"no best run", {lastRun(), std::nullopt, {26.375f}}},
+        {"no best run", {lastRun(), {}, std::nullopt, {26.375f}}},
         {"best run much faster",
          {bestRun(),
+          {},
           runOf(0.25f, {fast, fast, fast, fast, fast, fast, fast, fast, fast, fast}),
           {25.25f, 3.34375f}}},
         {"slow last run",
-         {runOf(2.0f, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2}), bestRun(), {25.25f, 200.0f}}},
+         {runOf(2.0f, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2}), {}, bestRun(), {25.25f, 200.0f}}},
     };
     for (const Case& c : cases) {
         LastRace window(c.data);
@@ -196,7 +199,10 @@ TEST(LastRaceAxes, FixedDistanceAndRoomForBothCurves) {
 // Without a best run there is nothing to stand against: the difference column
 // is empty and nothing is coloured.
 TEST(LastRaceWithoutBest, NoDifferencesNoColours) {
-    LastRace window({lastRun(), std::nullopt, {26.375f}});
+    LastRace window({lastRun(), QStringLiteral("x2 pad, anticlockwise"), std::nullopt, {26.375f}});
+    // The window says the category has no best run rather than comparing with another.
+    EXPECT_EQ(window.category().text(),
+              "Category: x2 pad, anticlockwise (no best run in this category yet)");
     QTableWidget& table = window.splits();
     ASSERT_EQ(table.rowCount(), SplitCount);
     const QColor plain = table.palette().color(QPalette::Text);
@@ -216,7 +222,7 @@ TEST(LastRaceWithoutBest, NoDifferencesNoColours) {
 
 // A new record: the last run is the best one, every split even and none coloured.
 TEST(LastRaceNewRecord, EvenSplitsUncoloured) {
-    LastRace window({bestRun(), bestRun(), {30.5f, 25.25f}});
+    LastRace window({bestRun(), {}, bestRun(), {30.5f, 25.25f}});
     QTableWidget& table = window.splits();
     for (int row = 0; row < SplitCount; ++row) {
         EXPECT_EQ(cellText(table, row, LastRace::ToBestColumn), "0.000") << row;

@@ -61,7 +61,7 @@ TEST(LastRaceLoader, ShowsTheWindowFromTheApplicationFolder) {
         Shown shown;
         QTimer closer;
         closeWhenShown(closer, shown);
-        EXPECT_TRUE(loader.show(&owner, {lastRun(), bestRun(), {25.25f, 26.375f}}))
+        EXPECT_TRUE(loader.show(&owner, {lastRun(), {}, bestRun(), {25.25f, 26.375f}}))
             << errors.last().toStdString();
         EXPECT_EQ(errors.count(), 0);
         EXPECT_EQ(shown.title, "Last Race");
@@ -75,7 +75,7 @@ TEST(LastRaceLoader, AMissingModuleIsAnError) {
     ASSERT_TRUE(empty.isValid());
     LastRaceLoader loader(empty.path());
     Errors errors(loader);
-    EXPECT_FALSE(loader.show(nullptr, {lastRun(), std::nullopt, {26.375f}}));
+    EXPECT_FALSE(loader.show(nullptr, {lastRun(), {}, std::nullopt, {26.375f}}));
     ASSERT_EQ(errors.count(), 1);
     EXPECT_TRUE(errors.last().startsWith("The Last Race window could not be shown:\r"));
     EXPECT_GT(errors.last().size(), qsizetype(41)) << "the reason is missing";
@@ -93,7 +93,7 @@ TEST(LastRaceLoader, AFileThatIsNoModuleIsAnError) {
     file.close();
     LastRaceLoader loader(folder.path());
     Errors errors(loader);
-    EXPECT_FALSE(loader.show(nullptr, {lastRun(), std::nullopt, {26.375f}}));
+    EXPECT_FALSE(loader.show(nullptr, {lastRun(), {}, std::nullopt, {26.375f}}));
     ASSERT_EQ(errors.count(), 1);
     EXPECT_TRUE(errors.last().contains(path)) << errors.last().toStdString();
 }
@@ -104,7 +104,7 @@ TEST(LastRaceLoader, ARunWithoutItsMetresIsRefused) {
     cut.metreTimes.resize(40);
     LastRaceLoader loader(QStringLiteral(PELGOR_APP_DIR));
     Errors errors(loader);
-    EXPECT_FALSE(loader.show(nullptr, {cut, std::nullopt, {}}));
+    EXPECT_FALSE(loader.show(nullptr, {cut, {}, std::nullopt, {}}));
     ASSERT_EQ(errors.count(), 1);
     EXPECT_TRUE(errors.last().contains("refused the data")) << errors.last().toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

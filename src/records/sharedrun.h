@@ -1,0 +1,60 @@
+#pragma once
+
+#include "records/run.h"
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QString>
+
+#include <optional>
+
+namespace pelgor {
+
+// A best run shared as a file of its own, "*.pelgor-run", for another copy of the
+// game to race as its ghost. Plain text, a line per item:
+//
+//   Pelgor run 1
+//   name Lumo's fastest
+//   category 1 clockwise
+//   run 2026-12-13 14:05:09 12.34 0.41 0.52 ... (the 100 metre times)
+//
+// The name is the player's own, in UTF-8, and may be empty.
+struct SharedRun {
+    QString name;
+    Category category;
+    Run run;
+
+    bool operator==(const SharedRun&) const = default;
+};
+
+inline constexpr QLatin1StringView SharedRunSuffix{".pelgor-run"};
+inline constexpr QLatin1StringView SharedRunHeader{"Pelgor run"};
+inline constexpr int SharedRunVersion = 1;
+// A run file is about 1 KB; one far larger is not one.
+inline constexpr qint64 MaxSharedRunBytes = 16 * 1024;
+// The longest name kept, in characters.
+inline constexpr int MaxSharedRunName = 40;
+
+// The name as a file keeps it: on one line (control characters become spaces),
+// without spaces at its ends, at most MaxSharedRunName characters.
+QString sharedRunName(const QString& typed);
+
+QByteArray writeSharedRun(const SharedRun& shared);
+
+// What reading a run file gave: the run, or what is wrong with the file, for
+// the player.
+struct SharedRunRead {
+    std::optional<SharedRun> run;
+    QString problem;
+};
+
+SharedRunRead readSharedRun(const QByteArray& bytes);
+
+// Reads the run file at `path`: a regular file (a link is followed) of at most
+// MaxSharedRunBytes; anything else is a problem, said without waiting on it.
+SharedRunRead loadSharedRun(const QString& path);
+
+// Writes the run file at `path`, replacing what was there only once complete.
+bool saveSharedRun(const QString& path, const SharedRun& shared, QString* error = nullptr);
+
+} // namespace pelgor
