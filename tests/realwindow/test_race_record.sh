@@ -34,6 +34,15 @@ figures() {
                       END { print runs + 0 }'
 }
 
+# Game > Last Race...; leaves the window's id in $LAST.
+open_last_race() {
+    press_in "$WIN" alt+g
+    sleep 0.3
+    xdotool key l
+    LAST=$(find_window "Last Race")
+    sleep 0.5
+}
+
 switch_ghost() {
     press_in "$WIN" alt+o
     sleep 0.3
@@ -57,11 +66,8 @@ press_in "$(find_window "High Score")" Return
 sleep 0.3
 
 # The Last Race window: Copy puts the header and the ten splits on the clipboard.
-press_in "$WIN" alt+g
-sleep 0.3
-xdotool key l
-last=$(find_window "Last Race")
-sleep 0.5
+open_last_race
+last=$LAST
 shot lastrace
 press_in "$last" alt+c
 sleep 0.3
@@ -204,13 +210,9 @@ path 21 80 0.002
 press_in "$(find_window "Goal !")" alt+y
 press_in "$(find_window "High Score")" Return
 sleep 0.3
-press_in "$WIN" alt+g
-sleep 0.3
-xdotool key l
-last=$(find_window "Last Race")
-sleep 0.5
+open_last_race
 shot lastrace-fromfile
-press_in "$last" Escape
+press_in "$LAST" Escape
 echo "shared run OK"
 
 # --- A record of the first version still shows its runs.
@@ -226,8 +228,6 @@ locate_field
 slow_race_shot oldrecord
 [ "$(figures oldrecord)" = 2 ] || fail "with a first-version record, $(figures oldrecord) figures on the track, expected 2"
 press_in "$WIN" F2
-press_in "$WIN" alt+g
-sleep 0.3
-xdotool key l
-press_in "$(find_window "Last Race")" Escape
+open_last_race
+press_in "$LAST" Escape
 echo "first-version record OK"
