@@ -28,3 +28,12 @@ centre() {
     3) at 495 2205 ;;
     esac
 }
+
+# The row of the field's black top border in a screenshot of the main window,
+# counted from the window's top edge at (x, y), taken at `scale` pixels per
+# layout pixel; empty when none is found. The border has the green field right
+# below it.
+field_border_row() { # screenshot, x, y, scale
+    convert "$1" -crop "1x$((120 * $4))+$((($2 + 100) * $4))+$(($3 * $4))" +repage txt:- |
+        awk -F'[,:]' '/#000000/ { black = $2 } /#00FF00/ && black == $2 - 1 && !found { print black; found = 1 }'
+}

@@ -158,6 +158,20 @@ std::optional<CategoryRun> withFinishCategory(const std::optional<Run>& run,
 
 } // namespace
 
+std::optional<int> headerVersion(QByteArrayView line, QLatin1StringView header) {
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QByteArrayView start(header.data(), header.size());
+    if (!line.startsWith(start) || line.size() <= start.size() || line[start.size()] != ' ')
+        return std::nullopt;
+    const QByteArrayView number = line.sliced(start.size() + 1);
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (number.isEmpty() || number.size() > 9 || number.startsWith('0') ||
+        !std::all_of(number.begin(), number.end(), isDigit))
+        return std::nullopt;
+    return number.toInt();
+}
+
 QByteArray categoryWords(const Category& category) {
     return number(category.padSize) + ' ' + directionWord(category.direction);
 }
@@ -196,7 +210,7 @@ QByteArray writeRunsFile(const RunsFileValues& values) {
         out += runLine("last", *values.last);
     for (const Finish& f : values.finishes)
         out += "finish " + f.date.toLatin1() + ' ' + f.timeOfDay.toLatin1() + ' ' +
-               number(f.result) + ' ' + number(f.padSize) + ' ' + directionWord(f.direction) + '\n';
+               number(f.result) + ' ' + categoryWords(f.category()) + '\n';
     return out;
 }
 
@@ -210,22 +224,15 @@ RunsFileValues readRunsFile(const QByteArray& bytes) {
         lines.append(QByteArrayView(bytes).sliced(start, end - start));
         start = end + 1;
     }
-    // "Pelgor runs N", N a version from 1 on.
-    const QList<QByteArrayView> header =
-        lines.isEmpty() ? QList<QByteArrayView>{} : wordsOf(lines.front());
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    if (header.size() != 3 ||
-        QByteArray(header[0].toByteArray() + ' ' + header[1].toByteArray()) !=
-            QByteArrayView(RunsFileHeader.data(), RunsFileHeader.size()) ||
-        header[2].isEmpty() || header[2].size() > 9 || header[2].startsWith('0') ||
-        !std::all_of(header[2].begin(), header[2].end(), isDigit))
+    const std::optional<int> version =
+        lines.isEmpty() ? std::nullopt : headerVersion(lines.front(), RunsFileHeader);
+    if (!version)
         return values;
-    const int version = header[2].toInt();
-    if (version > RunsFileVersion) {
+    if (*version > RunsFileVersion) {
         values.laterVersion = true;
         return values;
     }
-    const bool firstVersion = version == 1;
+    const bool firstVersion = *version == 1;
     // The first version's best and last runs, which wait for the finishes.
     std::optional<Run> bestOfAll, lastOfAll;
     for (qsizetype i = 1; i < lines.size(); ++i) {

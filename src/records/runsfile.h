@@ -57,6 +57,10 @@ struct RunsFileValues {
     bool operator==(const RunsFileValues&) const = default;
 };
 
+// The version N of a file's first line "<header> N" (N a whole number from 1
+// on, with no leading 0); nothing when the line is not such a line.
+std::optional<int> headerVersion(QByteArrayView line, QLatin1StringView header);
+
 // A category as a record's lines give it, "size direction", and a run,
 // "date time result t1 ... t100"; and the same read back, nothing when the text
 // is not one.

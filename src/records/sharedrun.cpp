@@ -61,17 +61,12 @@ QByteArray writeSharedRun(const SharedRun& shared) {
 
 SharedRunRead readSharedRun(const QByteArray& bytes) {
     const QList<QByteArray> lines = linesOf(bytes);
-    const QByteArray header = QByteArray(SharedRunHeader.data(), SharedRunHeader.size()) + ' ';
-    if (lines.isEmpty() || !lines[0].startsWith(header))
+    const std::optional<int> version =
+        lines.isEmpty() ? std::nullopt : headerVersion(lines[0], SharedRunHeader);
+    if (!version)
         return problem(QStringLiteral("It is not a run of Pelgor with Lumo!."));
-    const QByteArray version = lines[0].mid(header.size());
-    if (version != QByteArray::number(SharedRunVersion)) {
-        bool number = false;
-        const int later = version.toInt(&number);
-        return problem(number && later > SharedRunVersion && !version.startsWith('0')
-                           ? QStringLiteral("It was written by a later version of the game.")
-                           : QStringLiteral("It is not a run of Pelgor with Lumo!."));
-    }
+    if (*version > SharedRunVersion)
+        return problem(QStringLiteral("It was written by a later version of the game."));
     const QString damaged = QStringLiteral("Its run is damaged.");
     if (lines.size() != 4)
         return problem(damaged);
@@ -93,7 +88,8 @@ SharedRunRead readSharedRun(const QByteArray& bytes) {
 SharedRunRead loadSharedRun(const QString& path) {
     const std::optional<QByteArray> bytes = readRegularFile(path, MaxSharedRunBytes);
     if (!bytes)
-        return problem(QStringLiteral("It is not a file of at most 16 KB that can be read."));
+        return problem(QStringLiteral("It is not a file of at most %1 KB that can be read.")
+                           .arg(MaxSharedRunBytes / 1024));
     return readSharedRun(*bytes);
 }
 

@@ -122,8 +122,7 @@ locate_field() {
     local x y row
     read -r x y _ _ <<<"$(window_geometry "$WIN")"
     shot locate
-    row=$(convert "$WORK/locate.png" -crop "1x120+$((x + 100))+$y" +repage txt:- |
-        awk -F"[,:]" '/#000000/ { black = $2 } /#00FF00/ && black == $2 - 1 && !found { print black; found = 1 }')
+    row=$(field_border_row "$WORK/locate.png" "$x" "$y" 1)
     [ -n "$row" ] || fail "could not find the field in the window"
     CLIENT_X=$x
     CLIENT_Y=$((y + row - 8))

@@ -43,6 +43,14 @@ open_last_race() {
     sleep 0.5
 }
 
+# Answers Qt's file dialog titled $1 with the path $2, typed into its name field.
+answer_file_dialog() { # title, path
+    xdotool windowactivate --sync "$(find_window "$1")" 2>/dev/null || true
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$2"
+    xdotool key Return
+}
+
 switch_ghost() {
     press_in "$WIN" alt+o
     sleep 0.3
@@ -173,11 +181,7 @@ press_in "$(find_window "Export Best Run")" ctrl+a
 xdotool type --delay 20 "Lumo"
 xdotool key Return
 sleep 0.5
-dialog=$(find_window "Export Best Run")
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-xdotool key ctrl+a
-xdotool type --delay 10 "$WORK/shared"
-xdotool key Return
+answer_file_dialog "Export Best Run" "$WORK/shared"
 for _ in $(seq 40); do
     [ -s "$WORK/shared.pelgor-run" ] && break
     sleep 0.1
@@ -197,11 +201,7 @@ press_in "$WIN" alt+o
 sleep 0.3
 xdotool key f
 sleep 0.5
-dialog=$(find_window "Ghost From File")
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-xdotool key ctrl+a
-xdotool type --delay 10 "$WORK/shared.pelgor-run"
-xdotool key Return
+answer_file_dialog "Ghost From File" "$WORK/shared.pelgor-run"
 sleep 0.5
 slow_race_shot fromfile
 [ "$(figures fromfile)" = 2 ] || fail "with the run from the file, $(figures fromfile) figures on the track, expected 2"

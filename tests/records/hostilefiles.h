@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <sys/stat.h>
@@ -63,6 +66,26 @@ inline const SpecialFile specialFiles[] = {
     {"Folder", [](const QString& p, const QString&) { return QDir().mkpath(p); }, false, false},
     {"OversizedFile", makeOversized, false, true},
     {"UnreadableFile", makeUnreadable, false, true},
+};
+
+// The fixture of each store's table of special files: in a fresh folder,
+// `fileName` made as the row says (path_), and beside it `otherName` holding
+// `otherBytes` (other_), which the row's link may point at.
+class SpecialFileTest : public testing::TestWithParam<SpecialFile> {
+  protected:
+    void make(const QString& fileName, const QString& otherName, const QByteArray& otherBytes) {
+        ASSERT_TRUE(temp_.isValid());
+        path_ = temp_.filePath(fileName);
+        other_ = temp_.filePath(otherName);
+        QFile other(other_);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        ASSERT_EQ(other.write(otherBytes), otherBytes.size());
+        other.close();
+        ASSERT_TRUE(GetParam().make(path_, other_));
+    }
+    QTemporaryDir temp_;
+    QString path_;
+    QString other_;
 };
 
 } // namespace pelgor::fixtures

@@ -164,15 +164,9 @@ TEST(DataFileLoading, ReadsAFileOrSaysThereIsNone) {
 // ---------------------------------------------------------------------------
 // Special files in place of Pelgor.dat
 
-class DataFileSpecial : public testing::TestWithParam<SpecialFile> {
+class DataFileSpecial : public SpecialFileTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(temp_.isValid());
-        path_ = dataFilePath(temp_.path() + '/');
-        other_ = temp_.filePath("other.dat");
-        ASSERT_TRUE(writeAll(other_, goldenBytes));
-        ASSERT_TRUE(GetParam().make(path_, other_));
-    }
+    void SetUp() override { make(QStringLiteral("Pelgor.dat"), "other.dat", goldenBytes); }
     // What is at the data file's path now, without following a link.
     mode_t kind() const {
         struct stat status {};
@@ -180,9 +174,6 @@ class DataFileSpecial : public testing::TestWithParam<SpecialFile> {
             return 0;
         return status.st_mode & S_IFMT;
     }
-    QTemporaryDir temp_;
-    QString path_;
-    QString other_;
 };
 
 TEST_P(DataFileSpecial, LoadsOnlyARegularFileOfTheRightSize) {

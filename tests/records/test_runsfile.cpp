@@ -419,18 +419,9 @@ TEST(RunsFileStore, ARecordDatesItsRunsAndListsTheResults) {
 
 // Special files where the record should be: loading gives an empty record at
 // once, saving replaces only a regular file or a link.
-class RunsFileSpecial : public testing::TestWithParam<SpecialFile> {
+class RunsFileSpecial : public SpecialFileTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(temp_.isValid());
-        path_ = runsFilePath(temp_.path() + '/');
-        other_ = temp_.filePath("other.runs");
-        ASSERT_TRUE(writeAll(other_, goldenText));
-        ASSERT_TRUE(GetParam().make(path_, other_));
-    }
-    QTemporaryDir temp_;
-    QString path_;
-    QString other_;
+    void SetUp() override { make(QString(RunsFileName), "other.runs", goldenText); }
 };
 
 TEST_P(RunsFileSpecial, LoadsOnlyARegularFileAndSavesOnlyOverOneOrALink) {

@@ -133,18 +133,9 @@ TEST(SharedRunFormat, SaysWhatIsWrongWithAFileThatIsNoRun) {
 // What may stand where a run file is chosen: only a regular file (or a link to
 // one) of at most 16 KB is read, and at once; saving replaces only a regular
 // file or a link, never what the link points at.
-class SharedRunSpecial : public testing::TestWithParam<SpecialFile> {
+class SharedRunSpecial : public SpecialFileTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(temp_.isValid());
-        path_ = temp_.filePath("Lumo.pelgor-run");
-        other_ = temp_.filePath("other.pelgor-run");
-        ASSERT_TRUE(writeAll(other_, goldenText));
-        ASSERT_TRUE(GetParam().make(path_, other_));
-    }
-    QTemporaryDir temp_;
-    QString path_;
-    QString other_;
+    void SetUp() override { make("Lumo.pelgor-run", "other.pelgor-run", goldenText); }
 };
 
 TEST_P(SharedRunSpecial, LoadsOnlyARegularFileAndSavesOnlyOverOneOrALink) {

@@ -493,8 +493,7 @@ locate_field() {
     move 0 0
     read -r x y _ _ <<<"$(window_geometry "$WIN")"
     shot locate
-    row=$(convert "$WORK/locate.png" -crop "1x$((120 * s))+$(((x + 100) * s))+$((y * s))" +repage txt:- |
-        awk -F'[,:]' '/#000000/ { black = $2 } /#00FF00/ && black == $2 - 1 && !found { print black; found = 1 }')
+    row=$(field_border_row "$WORK/locate.png" "$x" "$y" "$s")
     [ -n "$row" ] || fail "${RUN:-the game}: could not find the field in the window"
     CLIENT_X=$x
     CLIENT_Y=$((y + row / s - 8))
