@@ -9,9 +9,14 @@ GAME_PID=
 XVFB_PID=
 CLEANUPS=()
 
+source "$(dirname "${BASH_SOURCE[0]}")/../processes.sh"
+
+# Ends the game before its display (a game still running from the work folder
+# after that fails the test), then runs the test's own clean-up steps.
 cleanup() {
     local status=$?
-    [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null || true
+    end_process "$GAME_PID" 5 || true
+    end_leftovers "$WORK" || status=1
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
     local step
     for step in "${CLEANUPS[@]}"; do
@@ -22,8 +27,9 @@ cleanup() {
         cat "$WORK/game.log" >&2
     fi
     rm -rf "$WORK"
+    return $status
 }
-trap cleanup EXIT
+trap 'cleanup || exit 1' EXIT
 
 fail() {
     echo "FAIL: $*" >&2

@@ -13,24 +13,29 @@ export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 GAME_PID=
 XVFB_PID=
+# Every copy of the game the test started, for cleanup.
+GAME_PIDS=()
 
+source "$(dirname "${BASH_SOURCE[0]}")/../processes.sh"
+
+# Ends what the test started, the games before their display: the game leaves
+# on SIGTERM the way Quit does, saving its data file, and is waited for (then
+# killed) before its folder goes. A game still running from the folder after
+# that was lost track of: cleanup then returns 1, which fails the test.
 cleanup() {
-    # The game leaves on SIGTERM the way Quit does, saving its data file: let
-    # it finish before its folder goes.
-    if [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null; then
-        for _ in $(seq 50); do
-            kill -0 "$GAME_PID" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$GAME_PID" 2>/dev/null || true
-    fi
+    local status=0 pid
+    for pid in "$GAME_PID" "${GAME_PIDS[@]}"; do
+        end_process "$pid" 5 || true
+    done
+    end_leftovers "$WORK" || status=1
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
     if [ -n "${KEEP_SHOTS:-}" ]; then
         cp "$WORK"/*.png "$KEEP_SHOTS"/ 2>/dev/null || true
     fi
     rm -rf "$WORK"
+    return $status
 }
-trap cleanup EXIT
+trap 'cleanup || exit 1' EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -47,8 +52,15 @@ start_game() {
     [ -n "${PELGOR_GAME_LOCALE:-}" ] && env=(LANG="$PELGOR_GAME_LOCALE" LC_ALL="$PELGOR_GAME_LOCALE")
     [[ " $* " == *" -display "* ]] && env=(-u DISPLAY "${env[@]}")
     (cd "$WORK" && exec env "${env[@]}" "$APP/pelgor" "$@" >"$WORK/game.log" 2>&1) &
-    GAME_PID=$!
+    track_game $!
     wait_main_window
+}
+
+# Notes a copy of the game just started in the background as $GAME_PID, and
+# among those cleanup ends.
+track_game() { # pid
+    GAME_PID=$1
+    GAME_PIDS+=("$1")
 }
 
 # Waits for the game's main window; leaves its id in $WIN. A search that fails
@@ -165,12 +177,27 @@ run_entries() {
     xdotool "${args[@]}"
 }
 
-# Answers Yes in the Goal box and closes the table, which shows only for a
-# time that enters it.
+# Whether a window is no longer on the screen (unmapped or destroyed).
+window_closed() { # id
+    ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+# Waits up to 10 s for a window to close; fails with `message` if it does not.
+wait_window_closed() { # id, message
+    local _
+    for _ in $(seq 200); do
+        window_closed "$1" && return 0
+        sleep 0.05
+    done
+    fail "$2"
+}
+
+# Answers Yes in the Goal box and closes the table box, which a Yes always
+# brings (after the result's cue has been started); returns once it has gone.
 answer_goal() { # the Goal box's id
     press_in "$1" Return
-    sleep 1
     local table
-    table=$(xdotool search --onlyvisible --name '^High Score$' 2>/dev/null | sed -n 1p || true)
-    [ -z "$table" ] || press_in "$table" Return
+    table=$(find_window "High Score")
+    press_in "$table" Return
+    wait_window_closed "$table" "Return did not close the High Score box"
 }

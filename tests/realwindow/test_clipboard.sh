@@ -19,7 +19,7 @@ CONTROL=${PELGOR_CLIPBOARD_CONTROL:?}
 SELECTION_OWNER=${PELGOR_SELECTION_OWNER:?}
 MANAGER_PID=
 BUS_PID=
-trap 'end_session; cleanup' EXIT
+trap 'end_session; cleanup || exit 1' EXIT
 
 # A table with two entries, so that the clipboard items are shown.
 entry() { printf '"HighScore(%s):",%s\r\n"Date","01-02-2026"\r\n"Time","03:04:05"\r\n' "$@"; }
@@ -101,7 +101,9 @@ start_session() { # name [window manager]
 # Stops what start_session started; the trap runs it too.
 end_session() {
     local pid
-    [ -z "$GAME_PID" ] || kill -KILL "$GAME_PID" 2>/dev/null || true
+    if [ -n "$GAME_PID" ] && kill -KILL "$GAME_PID" 2>/dev/null; then
+        wait_for gone "$GAME_PID" || true
+    fi
     for pid in "$MANAGER_PID" "$BUS_PID" "$XVFB_PID"; do
         [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
     done

@@ -73,7 +73,7 @@ done
 # as it was.
 before=$(md5sum <"$APP/Pelgor.dat")
 (cd "$WORK" && ulimit -f 0 && exec "$APP/pelgor" >"$WORK/game.log" 2>&1) &
-GAME_PID=$!
+track_game $!
 wait_main_window
 skip_splash
 sleep 0.3

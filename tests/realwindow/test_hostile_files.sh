@@ -58,7 +58,7 @@ start_player_game() {
     (cd "$WORK" && exec "${as_player[@]}" env HOME="$PLAYER_HOME" \
         XDG_RUNTIME_DIR="$PLAYER_HOME/runtime" TMPDIR="$TMPDIR" "$APP/pelgor" \
         >"$WORK/game.log" 2>&1) &
-    GAME_PID=$!
+    track_game $!
 }
 
 # Waits for the main window; the splash is clicked away unless $1 says to let it play.

@@ -30,7 +30,7 @@ fi
 keep_recordings() {
     [ -z "${KEEP_SHOTS:-}" ] || cp "$WORK"/*.raw "$KEEP_SHOTS"/ 2>/dev/null || true
 }
-trap 'keep_recordings; cleanup; stop_sound_server' EXIT
+trap 'keep_recordings; ended=0; cleanup || ended=1; stop_sound_server; [ $ended -eq 0 ] || exit 1' EXIT
 
 SERVER=${PELGOR_SOUND_SERVER:-pipewire}
 # The game's own cue files: READY, SET, the goal, ranked and unranked.
@@ -42,6 +42,13 @@ RANK_CUES=("$APP/Pelgor3.wav" "$APP/Pelgor4.wav")
 MUSIC_SECONDS=2
 # The longest the sink may stay awake after the last sound.
 SLEEP_SECONDS=10
+# After a race in which the server was restarted, the game has gone quiet
+# once this long has been silent: longer than the rank's longest cue (2.15 s)
+# and than the 2 s between the game's tries of the server.
+RESTART_QUIET=3
+# A race's recording runs this long (by the wall clock, from its first
+# samples) before the click.
+SILENCE_BEFORE_CLICK=0.3
 
 now() {
     date +%s.%N
@@ -66,17 +73,18 @@ heard_at() { # analysis, from, cue file names...
         $1 == "heard" && index(cues, " " $2 " ") && $3 >= from { print $3; exit }' <<<"$analysis"
 }
 
-# Records until the game has been silent for a second (up to 20 s), then stops
-# the recording; leaves in $WORK/last-sound the wall-clock time the last sound
-# ended (or the recording began, when there was none).
-record_until_quiet() { # recording, what the game was doing
-    local recording=$1 started position last deadline=$((SECONDS + 20))
+# Records until the game has been silent for a second, or `quiet` seconds (up
+# to 20 s), then stops the recording; leaves in $WORK/last-sound the
+# wall-clock time the last sound ended (or the recording began, when there
+# was none).
+record_until_quiet() { # recording, what the game was doing, quiet
+    local recording=$1 quiet=${3:-1} started position last deadline=$((SECONDS + 20))
     started=$(now)
     while :; do
         sleep 0.2
         position=$(recording_seconds)
         last=$(analyse "$recording" | awk '$1 == "last" { print $2 == "none" ? 0 : $2 }')
-        holds "$position" '>=' "$last + 1" && break
+        holds "$position" '>=' "$last + $quiet" && break
         [ $SECONDS -lt $deadline ] ||
             fail "$2: the game still played sound 20 s later (last sound at ${last} s of the recording)"
     done
@@ -131,7 +139,7 @@ race_is_heard() { # name of the race (for messages and the recording)
     local name=$1 recording="$WORK/$1.raw" click go run
     rm -f "$WORK/last-sound"
     start_recording "$recording"
-    sleep 0.3
+    sleep "$SILENCE_BEFORE_CLICK"
     click=$(recording_seconds)
     xdotool mousemove $(centre 0) click 1
     wait_caption "Pelgor GO!" 15
@@ -155,13 +163,27 @@ race_is_heard() { # name of the race (for messages and the recording)
     wait_caption "Pelgor" 5
     record_until_quiet "$recording" "$name"
 
-    local facts ready set_cue goal_cue rank_cue music clipped
+    local facts ready first set_cue goal_cue rank_cue music clipped
     facts=$(analyse --rms "$recording" "$READY_CUE" "$SET_CUE" "$GOAL_CUE" "${RANK_CUES[@]}")
     clipped=$(awk '$1 == "clipped" { print $2 }' <<<"$facts")
-    ready=$(heard_at "$facts" "$click" Pelgor1.wav)
+    # The click has no place on the recording's clock: the recording's length
+    # read just before it is no lower bound for where a sound begun after it
+    # lands (through PulseAudio, a new stream's first samples were found up to
+    # 3 ms before that length). What orders them instead: the recording was
+    # running, and silent, before the click was sent (it waited for the game
+    # to go quiet), so READY must be the first sound in it, after a silence at
+    # its start of at least SILENCE_BEFORE_CLICK, and before GO. (The cue's
+    # first milliseconds are softer than what counts as sound: the first loud
+    # window may come after its start, never a window before it.)
+    ready=$(heard_at "$facts" 0 Pelgor1.wav)
     [ -n "$ready" ] && holds "$ready" '<' "$go" ||
-        fail "$name: no READY cue heard between the click (${click} s) and GO (${go} s): $(grep -E '^(heard|onset|peak)' <<<"$facts" | tr '\n' ' ')"
-    echo "$name: READY heard $(awk "BEGIN { printf \"%.3f\", $ready - $click }") s after the click"
+        fail "$name: no READY cue heard before GO (${go} s): $(grep -E '^(heard|onset|peak)' <<<"$facts" | tr '\n' ' ')"
+    first=$(awk '$1 == "rms" && $3 >= -50 { print $2; exit }' <<<"$facts")
+    holds "$first" '>=' "$ready - 0.01" ||
+        fail "$name: sound at ${first} s, before the READY cue (${ready} s): the game played before the click"
+    holds "$ready" '>=' "$SILENCE_BEFORE_CLICK" ||
+        fail "$name: the READY cue (${ready} s) came before the click (${SILENCE_BEFORE_CLICK} s of silence were recorded first)"
+    echo "$name: READY heard $(awk "BEGIN { printf \"%.3f\", $ready - $click }") s after the recording's length at the click"
     set_cue=$(heard_at "$facts" "$ready" Pelgor7.wav)
     [ -n "$set_cue" ] && holds "$set_cue" '<' "$go" ||
         fail "$name: no SET cue heard between READY (${ready} s) and GO (${go} s)"
@@ -199,10 +221,17 @@ survives_restart_mid_race() {
     # Away for a few seconds: the game finds no server at first.
     restart_sound_server 3
     run_entries
+    # The rank's cue, which the Yes starts, has ended before the next race's
+    # recording begins. While the game plays on SDL's silent driver (its
+    # server lost), what it mixes is not heard; it tries the server again
+    # every 2 s, and then the rest of a cue still playing is heard, so a
+    # second of silence is no sign: the recording runs until RESTART_QUIET
+    # seconds have been silent.
     answer_goal "$(find_window "Goal !")"
     press_in "$WIN" F2
     wait_caption "Pelgor" 5
-    sleep 2
+    start_recording "$WORK/between.raw"
+    record_until_quiet "$WORK/between.raw" "after the race with a restart" "$RESTART_QUIET"
     race_is_heard "race after a restart mid-race"
 }
 

@@ -8,7 +8,7 @@ LOGO="$(dirname "$0")/../../assets/pictures/logo.png"
 
 start_display
 (cd "$WORK" && exec "$APP/pelgor" >"$WORK/game.log" 2>&1) &
-GAME_PID=$!
+track_game $!
 SPLASH=$(find_window Tamsel)
 
 read -r _ _ width height <<<"$(window_geometry "$SPLASH")"

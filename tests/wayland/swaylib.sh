@@ -49,25 +49,26 @@ X_NUMBER=
 PROGRAM_PIDS=()
 CLIPBOARD_PIDS=()
 
-# Ends a process of ours: SIGTERM, up to 5 s to leave, then SIGKILL.
+source "$(dirname "${BASH_SOURCE[0]}")/../processes.sh"
+
+# Ends a process of ours: SIGTERM, up to 5 s to leave, then SIGKILL; returns
+# once it is gone.
 stop_process() {
-    local pid=$1
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || return 0
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
+    end_process "$1" 5 || true
 }
 
+# Ends what the test started, the game and the other programs before the
+# compositor. A game still running from the work folder after that was lost
+# track of: cleanup then returns 1, which fails the test.
 cleanup() {
-    local pid
+    local pid status=0
     # The game leaves on SIGTERM the way Quit does, saving its data file: it
     # finishes before its folder goes.
     stop_process "$GAME_PID"
     for pid in "${PROGRAM_PIDS[@]}" "${CLIPBOARD_PIDS[@]}" "$INPUT_PID"; do
         stop_process "$pid"
     done
+    end_leftovers "$WORK" || status=1
     # sway ends its Xwayland and removes the X display's socket and lock file;
     # after a sway that had to be killed, they go here.
     stop_process "$SWAY_PID"
@@ -81,8 +82,9 @@ cleanup() {
         cp "$WORK"/*.png "$KEEP_SHOTS"/ 2>/dev/null || true
     fi
     rm -rf "$WORK"
+    return $status
 }
-trap cleanup EXIT
+trap 'cleanup || exit 1' EXIT
 
 # The data file, at and centre; locate_field (below) sets their origin.
 source "$(dirname "${BASH_SOURCE[0]}")/../gamefile.sh"
