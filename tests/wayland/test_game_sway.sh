@@ -61,78 +61,9 @@ box_into() { # variable, title
     printf -v "$1" %s "$found"
 }
 
-# The splash, judged from the compositor's window events (watch_windows) as
-# well as from its tree, so that a splash that has gone is judged too: it must
-# have covered the output (through Xwayland the window shows first in the
-# layout, then full screen). Once the tree shows it covering the output it is
-# clicked away; it also closes itself once its logo has been held, which under
-# load may come first: a splash that had covered the output and closed before
-# the click is accepted. The click is at a corner, where the main window,
-# centred, never is.
-check_splash() { # events file
-    local events=$1 splash
-    poll_until 10 splash_seen "$events" ||
-        fail "$RUN: no splash; the windows are: $(windows)"
-    splash=$(splash_id "$events")
-    poll_until 10 covers_or_closed "$events" "$splash" ||
-        fail "$RUN: the splash covers $(window_geometry "$splash"), not the output"
-    if splash_closed "$events" "$splash"; then
-        splash_covered "$events" "$splash" ||
-            fail "$RUN: the splash closed without covering the output: $(splash_events "$events" "$splash")"
-        echo "$RUN: the splash covered the output and closed itself before the click"
-        return 0
-    fi
-    click 20 20
-    poll_until 5 splash_closed "$events" "$splash" ||
-        fail "$RUN: a click did not close the splash: $(splash_events "$events" "$splash")"
-    echo "$RUN: the splash covered the output and a click closed it"
-}
-
-# Whether the tree shows the splash covering the output, or it has closed.
-covers_or_closed() { # events file, id
-    splash_closed "$@" || window_covers_output "$2"
-}
-
-# Whether a window's client area in the tree is the whole output; false once
-# it is gone.
-window_covers_output() { # id
-    windows | awk -F'\t' -v id="$1" '$1 == id && $3 " " $4 " " $5 " " $6 == "0 0 1280 1024" { f = 1 } END { exit !f }'
-}
-
-# The compositor's window events from now on, one a line in a file: the
-# change, and the window's id, title, full-screen mode and client area.
-# Returns once sway has taken the subscription; leaves the watcher's pid in
-# $WATCHER_PID.
-watch_windows() { # file
-    : >"$1"
-    swaymsg -t subscribe -m -r '["window", "tick"]' 2>/dev/null > >(jq -c --unbuffered "$WINDOW_EVENT" >"$1" 2>/dev/null) &
-    WATCHER_PID=$!
-    PROGRAM_PIDS+=("$WATCHER_PID")
-    poll_until 5 grep -q '"subscribed":true' "$1" || fail "sway did not take the window events' subscription"
-}
-# sway answers a subscription to ticks with one tick at once: the watcher is
-# listening from then on.
-WINDOW_EVENT='if .first != null then {subscribed: true} else
-    .container as $c | {change, id: $c.id, name: $c.name, fullscreen: $c.fullscreen_mode,
-    area: "\($c.rect.x + $c.window_rect.x) \($c.rect.y + $c.window_rect.y) \($c.window_rect.width) \($c.window_rect.height)"}
-    end'
-
-# The splash's window id from the events, once one named Tamsel was seen.
-splash_id() { jq -r 'select(.name == "Tamsel") | .id' "$1" 2>/dev/null | sed -n 1p; }
-splash_seen() { [ -n "$(splash_id "$1")" ]; }
-splash_events() { jq -c --argjson id "$2" 'select(.id == $id)' "$1" 2>/dev/null | tr '\n' ' '; }
-
-# Whether an event showed the splash full screen or with the whole output as
-# its client area.
-splash_covered() { # events file, id
-    jq -e --argjson id "$2" 'select(.id == $id and (.fullscreen == 1 or .area == "0 0 1280 1024"))' \
-        "$1" >/dev/null 2>&1
-}
-
-# Whether the splash's window has closed. (The tree cannot tell: a window not
-# yet shown is missing from it too.)
-splash_closed() { # events file, id
-    jq -e --argjson id "$2" 'select(.id == $id and .change == "close")' "$1" >/dev/null 2>&1
+# Whether a window's client area is the whole output.
+covers_output() { # id
+    [ "$(window_geometry "$1")" = "0 0 1280 1024" ]
 }
 
 # Whether the Goal box is up.
@@ -204,13 +135,18 @@ run_session() { # name, platform, expected shell, env's arguments for the game..
     local platform=$2 shell=$3 info id w h splash
     shift 3
     write_data_file "#TRUE#" 1 0 "#FALSE#"
-    local events="$WORK/events-$RUN.json"
-    watch_windows "$events"
     PLATFORM=$platform launch "$WORK/game.log" env "$@" "$APP/pelgor"
     GAME_PID=$LAUNCHED_PID
     unset 'PROGRAM_PIDS[-1]'
-    check_splash "$events"
-    stop_launched "$WATCHER_PID"
+
+    # The splash covers the output; a click closes it.
+    poll_until 10 window_id_into splash Tamsel || fail "$RUN: no splash; the windows are: $(windows)"
+    # Through Xwayland the window shows first in the layout, then full screen.
+    poll_until 5 covers_output "$splash" ||
+        fail "$RUN: the splash covers $(window_geometry "$splash"), not the output"
+    click 640 512
+    poll_until 5 window_gone "$splash" || fail "$RUN: a click did not close the splash"
+    echo "$RUN: the splash covered the output and a click closed it"
     wait_main_window
 
     info=$(window_info "$WIN")
