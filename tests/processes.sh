@@ -1,21 +1,24 @@
 # Ending what a test started, and finding what it left running. Sourced by the
 # harnesses of the real-window, Wayland and install tests.
 
+# Waits up to `tenths` tenths of a second for a process to end; whether it did.
+wait_gone() { # pid, tenths
+    local _
+    for _ in $(seq "$2"); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    ! kill -0 "$1" 2>/dev/null
+}
+
 # Ends a process: SIGTERM, up to `seconds` (5) to leave, then SIGKILL; returns
 # once it is gone (at most 5 s after the SIGKILL), 1 if it is still there.
 end_process() { # pid, seconds
-    local pid=$1 tenths=$((${2:-5} * 10)) _
+    local pid=$1
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || return 0
-    for _ in $(seq "$tenths"); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
+    wait_gone "$pid" $((${2:-5} * 10)) && return 0
     kill -KILL "$pid" 2>/dev/null || return 0
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
+    wait_gone "$pid" 50
 }
 
 # The running processes whose program file lies under a folder, one
@@ -40,7 +43,7 @@ end_leftovers() { # folder
     local pid program left=()
     while read -r pid program; do
         if [ "$(basename "$program")" = pelgor-music ]; then
-            end_process_after "$pid" 60
+            wait_gone "$pid" 600 || end_process "$pid" 5
         else
             left+=("$pid $program: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)")
             end_process "$pid" 5 || echo "process $pid did not end even on SIGKILL" >&2
@@ -51,12 +54,3 @@ end_leftovers() { # folder
     return 1
 }
 
-# Waits up to `seconds` for a process to end on its own, then ends it.
-end_process_after() { # pid, seconds
-    local _
-    for _ in $(seq $(($2 * 10))); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    end_process "$1" 5
-}

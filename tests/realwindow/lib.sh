@@ -24,7 +24,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../processes.sh"
 # that was lost track of: cleanup then returns 1, which fails the test.
 cleanup() {
     local status=0 pid
-    for pid in "$GAME_PID" "${GAME_PIDS[@]}"; do
+    for pid in "${GAME_PIDS[@]}"; do
         end_process "$pid" 5 || true
     done
     end_leftovers "$WORK" || status=1
