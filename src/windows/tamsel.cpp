@@ -185,6 +185,22 @@ void Tamsel::timer3Tick() {
     close();
 }
 
+// A window manager that takes charge of a new window before it has read the
+// state the window asks for (sway's Xwayland, under load) shows it as an
+// ordinary window and writes that state over the request. The splash asks for
+// the full screen again, once: a window manager that turns it down is left be.
+void Tamsel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || closed_ || fullScreenAskedAgain_ ||
+        !isVisible() || windowState().testFlag(Qt::WindowFullScreen))
+        return;
+    fullScreenAskedAgain_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!closed_)
+            showFullScreen();
+    });
+}
+
 void Tamsel::closeEvent(QCloseEvent* event) {
     if (!closed_) {
         closed_ = true;

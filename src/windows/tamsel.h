@@ -87,6 +87,7 @@ class Tamsel final : public QWidget {
     void closed();
 
   protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -114,6 +115,7 @@ class Tamsel final : public QWidget {
     int zoomDiv_ = 0;
     bool pressed_ = false;
     bool closed_ = false;
+    bool fullScreenAskedAgain_ = false;
     std::function<void()> onScreen_; // called once, when first on screen
 };
 

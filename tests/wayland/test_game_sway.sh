@@ -3,7 +3,8 @@
 # the ways it runs there: natively by its own choice (with Xwayland beside the
 # compositor and without), natively as forced (QT_QPA_PLATFORM=wayland with
 # DISPLAY set) and through Xwayland (QT_QPA_PLATFORM=xcb). For each:
-#   - the splash covers the output and a click closes it;
+#   - the splash covers the output and a click closes it (or, under load, it
+#     closes itself first, no sooner than it may);
 #   - the main window is of its designed size and not resizable, so sway
 #     floats it; its shell is the one asked for;
 #   - every pad entry counts: a race finishes on exactly its 101st entry (the
@@ -61,9 +62,75 @@ box_into() { # variable, title
     printf -v "$1" %s "$found"
 }
 
-# Whether a window's client area is the whole output.
-covers_output() { # id
-    [ "$(window_geometry "$1")" = "0 0 1280 1024" ]
+# The splash is judged from a record of sway's tree, taken from before the
+# launch until the splash has gone, so that no state it passes through is
+# missed by a check that looks too late: through Xwayland it shows first in
+# the layout, then full screen, and it closes itself once its logo has been
+# held, which under load may come before the click.
+#
+# record_splash notes, every 0.05 s, the seconds since `since` (read after
+# the tree was) and the splash's "ID X Y WIDTH HEIGHT", or "-" while the tree
+# has none. Leaves the recorder's pid in RECORDER_PID.
+record_splash() { # file, since ($EPOCHREALTIME)
+    local file=$1 since=$2
+    : >"$file"
+    (
+        while :; do
+            state=$(windows 2>/dev/null | awk -F'\t' '$7 == "Tamsel" { print $1, $3, $4, $5, $6; exit }') || state=
+            awk -v now="$EPOCHREALTIME" -v since="$since" -v state="${state:--}" \
+                'BEGIN { printf "%.3f %s\n", now - since, state }' >>"$file"
+            sleep 0.05
+        done
+    ) &
+    RECORDER_PID=$!
+    PROGRAM_PIDS+=("$RECORDER_PID")
+}
+
+# The record from the splash's first showing on, one line each.
+splash_record() { awk '$2 != "-" { shown = 1 } shown' "$1"; }
+splash_seen() { [ -n "$(splash_record "$1")" ]; }
+# The seconds at which the record first lacks the splash after showing it.
+splash_gone_at() { splash_record "$1" | awk '$2 == "-" { print $1; exit }'; }
+splash_gone() { [ -n "$(splash_gone_at "$1")" ]; }
+# Whether the splash's client area was the whole output at some point.
+splash_covered() { splash_record "$1" | awk '$3 " " $4 " " $5 " " $6 == "0 0 1280 1024" { f = 1 } END { exit !f }'; }
+splash_covered_or_gone() { splash_covered "$1" || splash_gone "$1"; }
+splash_history() { splash_record "$1" | uniq -f1 | tr '\n' ';'; }
+
+# The splash closes itself 3.5 s after it is made: a 1.6 s ramp and a 0.9 s
+# zoom in 0.1 s steps, then 1 s with the logo held. Qt's timers may each fire
+# up to 5% early, so it cannot close itself sooner than 3.325 s after the
+# launch.
+SPLASH_SHORTEST=3.325
+
+# The splash covers the output; a click away from where the main window comes
+# closes it, or it closes itself, no sooner than it may. A click that the
+# splash outlived longer than it can close itself is not told from its own
+# closing: the test says so.
+check_splash() { # record
+    local record=$1 gone
+    poll_until 10 splash_seen "$record" || fail "$RUN: no splash; the windows are: $(windows)"
+    poll_until 5 splash_covered_or_gone "$record" ||
+        fail "$RUN: the splash does not cover the output: $(splash_history "$record")"
+    splash_covered "$record" || fail "$RUN: the splash closed without covering the output: $(splash_history "$record")"
+    if ! splash_gone "$record"; then
+        click 640 100
+        poll_until 5 splash_gone "$record" || fail "$RUN: a click did not close the splash: $(splash_history "$record")"
+        gone=$(splash_gone_at "$record")
+        # Gone sooner than it could close itself, it went at the click.
+        if awk -v gone="$gone" -v least="$SPLASH_SHORTEST" 'BEGIN { exit !(gone < least) }'; then
+            echo "$RUN: the splash covered the output and a click closed it"
+            CLICK_CLOSED+=("$RUN")
+        else
+            echo "$RUN: the splash covered the output and went $gone s after the launch, at the click or by itself"
+        fi
+    else
+        gone=$(splash_gone_at "$record")
+        awk -v gone="$gone" -v least="$SPLASH_SHORTEST" 'BEGIN { exit !(gone >= least) }' ||
+            fail "$RUN: the splash closed itself $gone s after the launch, sooner than it may: $(splash_history "$record")"
+        echo "$RUN: the splash covered the output and closed itself before the click"
+    fi
+    stop_launched "$RECORDER_PID"
 }
 
 # Whether the Goal box is up.
@@ -132,21 +199,15 @@ TABLE_PATTERN='^\(1\): [0-9.]+ \(2\): [0-9.]+ \(3\): [0-9.]+$'
 
 run_session() { # name, platform, expected shell, env's arguments for the game...
     RUN=$1
-    local platform=$2 shell=$3 info id w h splash
+    local platform=$2 shell=$3 info id w h
     shift 3
     write_data_file "#TRUE#" 1 0 "#FALSE#"
+    local record="$WORK/splash-$RUN.txt"
+    record_splash "$record" "$EPOCHREALTIME"
     PLATFORM=$platform launch "$WORK/game.log" env "$@" "$APP/pelgor"
     GAME_PID=$LAUNCHED_PID
     unset 'PROGRAM_PIDS[-1]'
-
-    # The splash covers the output; a click closes it.
-    poll_until 10 window_id_into splash Tamsel || fail "$RUN: no splash; the windows are: $(windows)"
-    # Through Xwayland the window shows first in the layout, then full screen.
-    poll_until 5 covers_output "$splash" ||
-        fail "$RUN: the splash covers $(window_geometry "$splash"), not the output"
-    click 640 512
-    poll_until 5 window_gone "$splash" || fail "$RUN: a click did not close the splash"
-    echo "$RUN: the splash covered the output and a click closed it"
+    check_splash "$record"
     wait_main_window
 
     info=$(window_info "$WIN")
@@ -233,6 +294,9 @@ run_session() { # name, platform, expected shell, env's arguments for the game..
 clipboard_has_table() { clipboard | grep -Eq "$TABLE_PATTERN"; }
 
 SIZES=()
+# The sessions in which the splash went at the click sooner than it can close
+# itself; under load the click may come too late to tell in some.
+CLICK_CLOSED=()
 # The game's own choice with Xwayland beside the compositor, and with none.
 run_session native "" xdg_shell
 run_session wayland-only "" xdg_shell -u DISPLAY
@@ -242,4 +306,5 @@ run_session xwayland xcb xwayland
 for size in "${SIZES[@]}"; do
     [ "$size" = "${SIZES[0]}" ] || fail "the main window's client area differs between runs: ${SIZES[*]}"
 done
+[ ${#CLICK_CLOSED[@]} -gt 0 ] || fail "in no session did the splash go at the click sooner than it can close itself"
 echo "PASS"

@@ -445,6 +445,29 @@ TEST(TamselRun, StartUpWaitsForTheClick) {
     EXPECT_EQ(player.log, QStringList{"Close"});
 }
 
+// A window manager that takes a new window in hand before it has read the
+// full-screen request shows it as an ordinary window and says so; the splash
+// asks again, once, and leaves be a manager that turns it down once more.
+TEST(TamselRun, AsksOnceMoreForTheFullScreenWhenItIsTakenAway) {
+    Program program;
+    program.AppDir = "/game/";
+    program.options.AudioOn = false;
+    FakePlayer player;
+    Tamsel window(program, player);
+    window.start();
+    ASSERT_TRUE(window.isFullScreen());
+
+    window.setWindowState(Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isFullScreen());
+
+    window.setWindowState(Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isFullScreen());
+    EXPECT_TRUE(window.isMaximized());
+    window.close();
+}
+
 // Counts the paint events that reach splash windows.
 class SplashPaints : public QObject {
   public:
