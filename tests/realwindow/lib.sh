@@ -10,6 +10,13 @@ cp -r "$APP_SOURCE" "$APP"
 rm -f "$APP/Pelgor.dat"
 export SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR="$WORK/runtime"
+# No session bus, and none to be started on demand. Without a bus address,
+# Qt's D-Bus connection on X11 has libdbus fork the game to autolaunch one
+# (dbus-launch), from one of its threads; in the sanitizer build that fork's
+# child can wait for ever on an allocator lock another thread held at the
+# fork, spinning at a full core as a copy of the game that outlives it. A test
+# that needs a bus starts its own and sets the address.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 GAME_PID=
 XVFB_PID=
