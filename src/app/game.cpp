@@ -65,6 +65,11 @@ void Game::start() {
         steps_.push_back({&formExposed_, [this] { ownDialogs_.prepare(); }});
     // What the start-up allocated for itself and freed goes back.
     steps_.push_back({&formExposed_, [] { releaseFreedHeap(); }});
+    // Where the copies of the files that could not be read whole are kept.
+    steps_.push_back({&formExposed_, [this] {
+                          if (const std::vector<KeptCopy> kept = takeKeptCopies(); !kept.empty())
+                              tell(keptCopyText(kept), Dialogs::Icon::Information);
+                      }});
 
     if (setup_.splash) {
         showSplash();
@@ -335,6 +340,13 @@ void Game::tell(const QString& text, Dialogs::Icon icon) {
     dialogs_.message(text, Dialogs::Buttons::Ok, icon, QStringLiteral("Pelgor"));
 }
 
+std::vector<KeptCopy> Game::takeKeptCopies() {
+    std::vector<KeptCopy> kept = records_->takeKeptCopies();
+    for (KeptCopy& copy : raceRecord_->takeKeptCopies())
+        kept.push_back(std::move(copy));
+    return kept;
+}
+
 QString Game::runsFilePath() const {
     return pelgor::runsFilePath(QFileInfo(records_->dataFilePath()).path() + u'/');
 }
@@ -343,14 +355,20 @@ void Game::ExitProcess() {
     CuePlayer(program_, effects_).close();
     backgroundMusic_->close();
     help_->quit(helpFile());
-    // Both files are saved, then one box names each that could not be.
+    // Both files are saved, then one box names each that could not be, and
+    // the copies kept of files not read whole that the player has not been
+    // told of.
     std::vector<SaveFailure> failures;
     for (std::optional<SaveFailure> failure :
          {records_->saveDataFile(program_.options), raceRecord_->save(runsFilePath())})
         if (failure)
             failures.push_back(std::move(*failure));
-    if (!failures.empty())
-        dialogs_.message(saveFailureText(failures), Dialogs::Buttons::Ok, Dialogs::Icon::Critical,
+    QString text = saveFailureText(failures);
+    if (const std::vector<KeptCopy> kept = takeKeptCopies(); !kept.empty())
+        text += (text.isEmpty() ? QString() : QString(2, CR)) + keptCopyText(kept);
+    if (!text.isEmpty())
+        dialogs_.message(text, Dialogs::Buttons::Ok,
+                         failures.empty() ? Dialogs::Icon::Information : Dialogs::Icon::Critical,
                          QStringLiteral("Pelgor"));
     emit ended(true);
 }

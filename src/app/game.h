@@ -103,6 +103,9 @@ class Game final : public QObject {
     void dropGhostFile();
     void tell(const QString& text, Dialogs::Icon icon = Dialogs::Icon::Critical);
     QString runsFilePath() const;
+    // The copies the data file and the race's record kept of files not read
+    // whole since last asked, for the box that says where they are.
+    std::vector<KeptCopy> takeKeptCopies();
     void connectParts();
     QString helpFile() const;
     // The music, then in the next event loop pass the audio output, opened

@@ -13,12 +13,18 @@ RaceRecord::RaceRecord(std::function<QDateTime()> now) : now_(std::move(now)) {}
 
 void RaceRecord::load(const QString& path) {
     removeStaleCopies(QFileInfo(path).path(), RunsFileName);
-    values_ = loadRunsFile(path);
+    QString copy;
+    values_ = loadRunsFile(path, &copy);
+    if (!copy.isEmpty())
+        kept_.push_back({path, copy});
 }
 
 std::optional<SaveFailure> RaceRecord::save(const QString& path) {
-    QString error;
-    if (saveRunsFileMerging(path, values_, &error))
+    QString error, copy;
+    const bool saved = saveRunsFileMerging(path, values_, &error, &copy);
+    if (!copy.isEmpty())
+        kept_.push_back({path, copy});
+    if (saved)
         return std::nullopt;
     return SaveFailure{path, error};
 }

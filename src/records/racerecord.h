@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace pelgor {
 
@@ -21,13 +23,19 @@ class RaceRecord {
     const RunsFileValues& values() const { return values_; }
 
     // Reads the record at `path`: whatever is not a readable record of this
-    // program's leaves the record empty.
+    // program's leaves the record empty. A file not read whole is kept beside
+    // it first (see loadRunsFile()).
     void load(const QString& path);
 
-    // Writes the record to `path`, merged with what another copy saved there.
+    // Writes the record to `path`, merged with what another copy saved there
+    // (a file there that cannot be read whole is kept beside it first).
     // Returns what went wrong, for the box that names every file that could
     // not be saved; nothing when the record was written.
     std::optional<SaveFailure> save(const QString& path);
+
+    // The copies kept by load() and save() since the last call, for the box
+    // that tells the player where they are.
+    std::vector<KeptCopy> takeKeptCopies() { return std::exchange(kept_, {}); }
 
     // A finished race: its result, the time each metre was counted, and the pad
     // it was run on.
@@ -43,6 +51,7 @@ class RaceRecord {
   private:
     std::function<QDateTime()> now_;
     RunsFileValues values_;
+    std::vector<KeptCopy> kept_;
 };
 
 } // namespace pelgor

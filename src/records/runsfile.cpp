@@ -214,16 +214,21 @@ QByteArray writeRunsFile(const RunsFileValues& values) {
     return out;
 }
 
-RunsFileValues readRunsFile(const QByteArray& bytes) {
+RunsFileValues readRunsFile(const QByteArray& bytes, bool* whole) {
     RunsFileValues values;
+    QByteArrayView text(bytes);
+    if (text.startsWith("\xef\xbb\xbf"))
+        text = text.sliced(3);
     QList<QByteArrayView> lines;
-    for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', start);
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf('\n', start);
         if (end < 0)
-            end = bytes.size();
-        lines.append(QByteArrayView(bytes).sliced(start, end - start));
+            end = text.size();
+        lines.append(text.sliced(start, end - start));
         start = end + 1;
     }
+    if (whole)
+        *whole = lines.isEmpty();
     const std::optional<int> version =
         lines.isEmpty() ? std::nullopt : headerVersion(lines.front(), RunsFileHeader);
     if (!version)
@@ -232,14 +237,21 @@ RunsFileValues readRunsFile(const QByteArray& bytes) {
         values.laterVersion = true;
         return values;
     }
+    // The lines that hold nothing, and whether a ghost line was read: with
+    // them, the items read tell whether every line went into the record.
+    qsizetype emptyLines = 0;
+    bool ghostRead = false;
     const bool firstVersion = *version == 1;
     // The first version's best and last runs, which wait for the finishes.
     std::optional<Run> bestOfAll, lastOfAll;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QList<QByteArrayView> words = wordsOf(lines[i]);
         const QByteArrayView word = words.front();
+        if (words.size() == 1 && word.isEmpty())
+            ++emptyLines;
         if (word == "ghost" && words.size() == 2 && (words[1] == "on" || words[1] == "off")) {
             values.ghost = words[1] == "on";
+            ghostRead = true;
         } else if (word == "best" || word == "last") {
             if (firstVersion) {
                 if (std::optional<Run> run = readRun(words, 1))
@@ -259,6 +271,12 @@ RunsFileValues readRunsFile(const QByteArray& bytes) {
         if (std::optional<CategoryRun> best = withFinishCategory(bestOfAll, values.finishes))
             offerBest(values, *best);
         values.last = withFinishCategory(lastOfAll, values.finishes);
+    }
+    if (whole) {
+        const qsizetype itemsRead = qsizetype(ghostRead) + qsizetype(values.best.size()) +
+                                    qsizetype(values.last.has_value()) +
+                                    std::min<qsizetype>(values.finishes.size(), MaxFinishes);
+        *whole = 1 + emptyLines + itemsRead == lines.size();
     }
     keepNewest(values.finishes);
     return values;
@@ -293,28 +311,37 @@ QString runsFilePath(const QString& folder) {
     return folder + RunsFileName;
 }
 
-bool saveRunsFileMerging(const QString& path, RunsFileValues values, QString* error) {
+bool saveRunsFileMerging(const QString& path, RunsFileValues values, QString* error,
+                         QString* kept) {
     return saveSharedFile(
         path, MaxRunsFileBytes,
-        [&values, error](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
-            if (onDisk) {
-                const RunsFileValues saved = readRunsFile(*onDisk);
-                if (saved.laterVersion) {
-                    if (error)
-                        *error = QStringLiteral("It was written by a later version of the "
-                                                "game, so it was left as it is.");
-                    return std::nullopt;
-                }
-                mergeRuns(values, saved);
+        [&](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
+            bool whole = false;
+            const RunsFileValues saved = onDisk ? readRunsFile(*onDisk, &whole) : RunsFileValues{};
+            if (saved.laterVersion) {
+                if (error)
+                    *error = QStringLiteral("It was written by a later version of the "
+                                            "game, so it was left as it is.");
+                return std::nullopt;
             }
+            if (!whole && !keepUnreadFile(path, onDisk, kept, error))
+                return std::nullopt;
+            mergeRuns(values, saved);
             return writeRunsFile(values);
         },
         error);
 }
 
-RunsFileValues loadRunsFile(const QString& path) {
+RunsFileValues loadRunsFile(const QString& path, QString* kept) {
     const std::optional<QByteArray> bytes = readRegularFile(path, MaxRunsFileBytes);
-    return bytes ? readRunsFile(*bytes) : RunsFileValues{};
+    if (!bytes)
+        return {};
+    bool whole = false;
+    RunsFileValues values = readRunsFile(*bytes, &whole);
+    // A copy that cannot be made now is tried again at the save, which says so.
+    if (!whole && !values.laterVersion)
+        keepUnreadFile(path, bytes, kept);
+    return values;
 }
 
 } // namespace pelgor

@@ -74,14 +74,18 @@ const Run* bestRunOf(const RunsFileValues& values, const Category& category);
 
 QByteArray writeRunsFile(const RunsFileValues& values);
 
-// Reads a record's text. A foreign text (another first line) gives an empty
-// record, and so does one of a later version, marked as such. In a record of
-// the first version, the best and the last run each go to the category of the
-// finish run at the same date and time, and are dropped when there is none. A
-// line that is damaged (a run whose times do not rise or that has fewer than
-// 100, a number that does not convert, a date that is not one) is dropped and
-// the rest is kept; finishes past MaxFinishes drop the oldest.
-RunsFileValues readRunsFile(const QByteArray& bytes);
+// Reads a record's text; a UTF-8 byte-order mark in front of it (some editors
+// write one) is no part of it. A foreign text (another first line) gives an
+// empty record, and so does one of a later version, marked as such. In a
+// record of the first version, the best and the last run each go to the
+// category of the finish run at the same date and time, and are dropped when
+// there is none. A line that is damaged (a run whose times do not rise or that
+// has fewer than 100, a number that does not convert, a date that is not one)
+// is dropped and the rest is kept; finishes past MaxFinishes drop the oldest.
+// `whole`, when given, says whether every line went into the record: none was
+// dropped, unknown, foreign or replaced by a later line of its kind (empty
+// lines and an empty text are whole; a later version's text is not).
+RunsFileValues readRunsFile(const QByteArray& bytes, bool* whole = nullptr);
 
 // Takes what another copy of the program saved into `values`: the finishes that
 // `values` does not hold yet (in the order of their dates, the newest
@@ -99,11 +103,18 @@ QString runsFilePath(const QString& folder);
 
 // Saves the record so that it replaces the old file only once complete, merged
 // with what another copy saved there meanwhile (see saveSharedFile()). A file
-// of a later version is left as it is, and the save fails saying so.
-bool saveRunsFileMerging(const QString& path, RunsFileValues values, QString* error = nullptr);
+// of a later version is left as it is, and the save fails saying so. A file
+// that cannot be read whole is kept as it was beside it first (keepUnreadFile();
+// `kept` gets the copy's path when one was made), and what can be read of it
+// is merged; when no copy can be kept, it is left as it is and the save fails.
+bool saveRunsFileMerging(const QString& path, RunsFileValues values, QString* error = nullptr,
+                         QString* kept = nullptr);
 
 // Reads the record at `path`; an empty one when it is missing, not a regular
-// file, larger than MaxRunsFileBytes, unreadable or foreign.
-RunsFileValues loadRunsFile(const QString& path);
+// file, larger than MaxRunsFileBytes, unreadable or foreign. A file read but
+// not whole (and not of a later version, which is never saved over) is kept as
+// it was beside it before anything of it is dropped (keepUnreadFile()), and
+// `kept` gets the copy's path when one was made.
+RunsFileValues loadRunsFile(const QString& path, QString* kept = nullptr);
 
 } // namespace pelgor

@@ -5,6 +5,7 @@
 
 #include "fakes/loggingfakes.h"
 #include "race/form1.h"
+#include "records/keptcopies.h"
 #include "records/sharedrun.h"
 #include "windows/tamsel.h"
 
@@ -68,6 +69,21 @@ class GameTest : public testing::Test {
         ASSERT_TRUE(shown) << "the main window never showed";
     }
 
+    // Runs the event loop until `done` holds.
+    static void runUntil(const std::function<bool()>& done) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        poll.start(5);
+        // Only a safety net for a hung game; a slow machine just takes longer.
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        if (!done())
+            loop.exec();
+    }
+
     QString dataPath() const { return program.AppDir + "Pelgor.dat"; }
     QString fileState() const {
         QFile file(dataPath());
@@ -93,7 +109,9 @@ class GameTest : public testing::Test {
     fakes::LoggingPlayer music{"music", log};
     fakes::LoggingDialogs dialogs{log};
     std::optional<Game> game;
-    const QByteArray oldFile = "old file";
+    // The data file another session left, read whole: the way out saves over
+    // it (one that does not read whole is kept first, and a box says so).
+    const QByteArray oldFile = corpus("full-table-anticlockwise.dat");
 };
 
 // What the window shows after reading a file: the menus' check marks, the pad,
@@ -272,6 +290,101 @@ TEST_F(GameTest, AFailedSaveIsShownAndTheProgramStillEnds) {
         // Its reason follows on the next line.
         const QString reason = text.mid(at + named.size()).section(QChar(13), 0, 0);
         EXPECT_FALSE(reason.trimmed().isEmpty()) << text.toStdString();
+    }
+}
+
+// A file the game cannot read whole is kept beside it, and one box after the
+// window shows says where: not again at the way out, nor at the next start,
+// which finds the file saved whole.
+TEST_F(GameTest, AFileNotReadWholeIsKeptAndThePlayerToldOnce) {
+    const QByteArray record = "Pelgor runs 2\nghost on\nfinish 2026-12-13 14:05:09 12.5 1 "
+                              "clockwise\nbest 1 clockwise damaged\n";
+    const QByteArray data = corpus("truncated-in-entry-1.dat");
+    const struct {
+        const char* name;
+        std::vector<std::pair<QString, QByteArray>> files;
+    } rows[] = {
+        {"the race's record", {{"Pelgor.runs", record}}},
+        {"the data file", {{"Pelgor.dat", data}}},
+        {"both", {{"Pelgor.dat", data}, {"Pelgor.runs", record}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::remove(dir.filePath(name)));
+        for (const auto& [name, bytes] : row.files) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        makeGame();
+        dialogs.shown.clear();
+        startGame();
+        runUntil([this] { return !dialogs.shown.empty(); });
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        const QString text = dialogs.shown[0].text;
+        EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Information);
+        for (const auto& [name, bytes] : row.files) {
+            const std::map<QString, QByteArray> copies = fixtures::keptCopies(dir.path(), name);
+            ASSERT_EQ(copies.size(), 1u) << name.toStdString();
+            EXPECT_EQ(copies.begin()->second, bytes);
+            for (const QString& path : {dir.filePath(name), dir.filePath(copies.begin()->first)})
+                EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path)))
+                    << path.toStdString() << " is not named in: " << text.toStdString();
+        }
+
+        program.options.AudioOn = false;
+        game->ExitProcess();
+        EXPECT_EQ(dialogs.shown.size(), 1u) << "told again at the way out";
+        makeGame();
+        startGame();
+        game->ExitProcess();
+        EXPECT_EQ(dialogs.shown.size(), 1u) << "kept or told again at the next start";
+        for (const auto& [name, bytes] : row.files)
+            EXPECT_EQ(fixtures::keptCopies(dir.path(), name).size(), 1u) << name.toStdString();
+    }
+}
+
+// A file that does not read whole at the way out (another copy of the game, or
+// a hand, wrote it during the session) is kept before it is saved over, and the
+// box at the way out says where; with a file that could not be saved, the one
+// box says both.
+TEST_F(GameTest, AFileNotReadWholeAtTheWayOutIsKeptAndNamedThere) {
+    startGame();
+    program.options.AudioOn = false;
+    for (const bool saveFails : {false, true}) {
+        SCOPED_TRACE(saveFails ? "with a file that could not be saved" : "alone");
+        const QString recordPath = dir.filePath("Pelgor.runs");
+        if (saveFails) {
+            ASSERT_TRUE(QFile::remove(recordPath));
+            ASSERT_TRUE(QDir().mkpath(recordPath));
+        }
+        const QByteArray foreign = "a file of another program's " + QByteArray::number(saveFails);
+        writeDataFile(foreign);
+        dialogs.shown.clear();
+        log.clear();
+
+        game->ExitProcess();
+
+        ASSERT_EQ(log, (Log{"box Pelgor", "endProgram, file new"}));
+        const std::map<QString, QByteArray> copies = fixtures::keptCopies(dir.path(), "Pelgor.dat");
+        ASSERT_EQ(copies.size(), 1u + saveFails);
+        QString copy;
+        for (const auto& [name, bytes] : copies)
+            if (bytes == foreign)
+                copy = dir.filePath(name);
+        ASSERT_FALSE(copy.isEmpty()) << "no copy holds the file as it was";
+        const QString text = dialogs.shown[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(dataPath()) +
+                                  QStringLiteral(" could not be read whole")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(copy))) << text.toStdString();
+        EXPECT_EQ(text.contains(QDir::toNativeSeparators(recordPath) +
+                                QStringLiteral(" could not be saved:")),
+                  saveFails)
+            << text.toStdString();
+        EXPECT_EQ(dialogs.shown[0].icon,
+                  saveFails ? Dialogs::Icon::Critical : Dialogs::Icon::Information);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "datafile_fixtures.h"
 #include "hostilefiles.h"
+#include "keptcopies.h"
 
 #include <QDir>
 #include <QFile>
@@ -382,6 +383,208 @@ TEST(RunsFileStore, ALaterVersionsRecordIsLeftAlone) {
               QStringList{QStringLiteral("Pelgor.runs")});
 }
 
+// ---------------------------------------------------------------------------
+// A record that cannot be read whole
+
+// A session's clock: every run it adds is dated 2027-01-03 12:05:01.
+QDateTime sessionClock() {
+    return QDateTime(QDate(2027, 1, 3), QTime(12, 5, 1));
+}
+
+testing::AssertionResult saves(RaceRecord& record, const QString& path) {
+    const std::optional<SaveFailure> failure = record.save(path);
+    if (failure)
+        return testing::AssertionFailure() << "not saved: " << failure->error.toStdString();
+    return testing::AssertionSuccess();
+}
+
+// A session reads the record at its start, adds a race and saves at its end. A
+// record that cannot be read whole is kept as it was beside it the moment it
+// is read, and only once: not at the save, nor at a later start that finds
+// the same text again. One that can be (a byte-order mark in front, CR LF line
+// ends, an empty line) is read as any other and no copy is made.
+TEST(RunsFileKeeping, ARecordNotReadWholeIsKeptOnceBeforeAnythingIsDropped) {
+    const QList<QByteArray> lines = goldenText.split('\n');
+    auto with = [&](int index, const QByteArray& replacement) {
+        QList<QByteArray> changed = lines;
+        changed[index] = replacement;
+        return changed.join('\n');
+    };
+    QByteArray crlf = goldenText;
+    crlf.replace("\n", "\r\n");
+    const QByteArray bom = "\xef\xbb\xbf";
+    const QByteArray slowerBest =
+        "best 1 clockwise " + runWords(steadyRun("2026-12-13", "14:07:00", 0.5f, 0.25f));
+    const struct {
+        const char* name;
+        QByteArray text;
+        bool readWhole;
+    } rows[] = {
+        {"a byte-order mark", bom + goldenText, true},
+        {"CR LF line ends", crlf, true},
+        {"a byte-order mark and CR LF line ends", bom + crlf, true},
+        {"an empty line", with(5, "\n" + lines[5]), true},
+        {"a stray space in a finish", with(5, "finish 2026-12-13  14:05:09 12.875 1 clockwise"),
+         false},
+        {"a stray space after the version", with(0, "Pelgor runs 2 "), false},
+        {"a damaged line",
+         with(2, "best 1 clockwise 2026-12-13 14:05:09 12.875" + metreLine(0.5f, -0.125f)), false},
+        {"an unknown line", with(1, "ghost on\ncolour blue"), false},
+        {"a slower best of a category after its best", with(2, lines[2] + '\n' + slowerBest),
+         false},
+        {"a foreign header", with(0, "Pelgor rons 2"), false},
+        {"a byte-order mark of UTF-16", "\xff\xfe" + goldenText, false},
+        {"another program's file", "\"Brantic Lumo! Score/Config\"\r\n" + goldenText, false},
+        {"a first-version best run with no finish at its moment",
+         "Pelgor runs 1\nghost on\nbest 2026-12-13 14:05:09 12.875" + metreLine(0.5f, 0.125f) +
+             '\n',
+         false},
+        {"binary noise", QByteArray("\0\xff\n\n\0", 5), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = runsFilePath(dir.path() + '/');
+        ASSERT_TRUE(writeAll(path, row.text));
+
+        RaceRecord record(sessionClock);
+        record.load(path);
+        const std::map<QString, QByteArray> copies = keptCopies(dir.path(), RunsFileName);
+        if (row.readWhole) {
+            EXPECT_EQ(record.values(), goldenRecord());
+            EXPECT_TRUE(copies.empty());
+        } else if (copies.size() != 1u) {
+            ADD_FAILURE() << copies.size() << " copies kept";
+            continue;
+        } else {
+            EXPECT_EQ(copies.begin()->second, row.text) << "not the file as it was";
+            EXPECT_TRUE(isKeptCopyName(copies.begin()->first, RunsFileName))
+                << copies.begin()->first.toStdString();
+        }
+
+        record.addFinish(13.5f, steadyRun("", "", 0.5f, 0.13f).metreTimes, 1, Direction::Clockwise);
+        ASSERT_TRUE(saves(record, path));
+        EXPECT_EQ(loadRunsFile(path), record.values()) << "what was read, and the race";
+        EXPECT_EQ(keptCopies(dir.path(), RunsFileName), copies) << "the save kept another copy";
+
+        // The next session reads the saved record whole.
+        RaceRecord next(sessionClock);
+        next.load(path);
+        EXPECT_EQ(next.values(), record.values());
+        ASSERT_TRUE(saves(next, path));
+        // The same text found again (a save that failed, a file put back) is
+        // already kept.
+        ASSERT_TRUE(writeAll(path, row.text));
+        RaceRecord again(sessionClock);
+        again.load(path);
+        EXPECT_EQ(keptCopies(dir.path(), RunsFileName), copies) << "kept twice";
+    }
+}
+
+// Another copy of the game (or a hand) left a record at the save that cannot be
+// read whole: it is kept before the save, and what can be read of it is merged.
+TEST(RunsFileKeeping, ARecordNotReadWholeAtTheSaveIsKeptAndMerged) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = runsFilePath(dir.path() + '/');
+    ASSERT_TRUE(writeAll(path, goldenText));
+    RaceRecord mine(sessionClock);
+    mine.load(path);
+    ASSERT_EQ(mine.values(), goldenRecord());
+
+    const QByteArray theirs = goldenText + "finish 2026-12-14 09:00:00 14.5 2 clockwise\n" +
+                              "best 2 clockwise 2026-12-14 09:00:00 14.5 damaged\n";
+    ASSERT_TRUE(writeAll(path, theirs));
+    mine.addFinish(13.5f, steadyRun("", "", 0.5f, 0.13f).metreTimes, 1, Direction::Clockwise);
+    ASSERT_TRUE(saves(mine, path));
+
+    const std::map<QString, QByteArray> copies = keptCopies(dir.path(), RunsFileName);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies.begin()->second, theirs);
+    const RunsFileValues saved = loadRunsFile(path);
+    std::vector<Finish> expected = goldenRecord().finishes;
+    expected.push_back({"2026-12-14", "09:00:00", 14.5f, 2, Direction::Clockwise});
+    expected.push_back({"2027-01-03", "12:05:01", 13.5f, 1, Direction::Clockwise});
+    EXPECT_EQ(saved.finishes, expected);
+}
+
+// A copy kept earlier is never replaced, even one made in the same second.
+TEST(RunsFileKeeping, AnEarlierCopyIsNeverReplaced) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = runsFilePath(dir.path() + '/');
+    const QByteArray damaged = "Pelgor runs 2\nghost on\nfinish damaged\n";
+    ASSERT_TRUE(writeAll(path, damaged));
+    // Copies of other texts under the names of this second and the next two.
+    const QDateTime now = QDateTime::currentDateTime();
+    std::map<QString, QByteArray> earlier;
+    for (int s = 0; s < 3; ++s) {
+        const QString stamp = now.addSecs(s).toString(QStringLiteral("yyyy-MM-dd-hhmmss"));
+        for (const QString& name : {QStringLiteral("Pelgor.runs.unread-") + stamp,
+                                    QStringLiteral("Pelgor.runs.unread-") + stamp + "-2"}) {
+            earlier[name] = "earlier copy " + name.toUtf8();
+            ASSERT_TRUE(writeAll(dir.filePath(name), earlier[name]));
+        }
+    }
+
+    RaceRecord record;
+    record.load(path);
+    std::map<QString, QByteArray> copies = keptCopies(dir.path(), RunsFileName);
+    ASSERT_EQ(copies.size(), earlier.size() + 1);
+    for (const auto& [name, bytes] : earlier) {
+        EXPECT_EQ(copies[name], bytes) << name.toStdString();
+        copies.erase(name);
+    }
+    EXPECT_EQ(copies.begin()->second, damaged);
+    EXPECT_TRUE(isKeptCopyName(copies.begin()->first, RunsFileName))
+        << copies.begin()->first.toStdString();
+}
+
+// A file not read whole of which no copy can be kept (here the copy is over a
+// file size limit that the saved file is not) is left as it is: the save fails,
+// saying why, and leaves nothing beside it.
+TEST(FileKeeping, AFileNoCopyOfWhichCanBeKeptIsLeftAsItIs) {
+    const QByteArray unread = "not a file of the game's\n" + QByteArray(8000, 'x');
+    const struct {
+        const char* name;
+        QLatin1StringView fileName;
+        std::function<bool(const QString& path, QString* error)> save;
+    } rows[] = {
+        {"the data file", DataFileName,
+         [](const QString& path, QString* error) {
+             return saveDataFileMerging(path, goldenValues(), error);
+         }},
+        {"the race's record", RunsFileName,
+         [](const QString& path, QString* error) {
+             return saveRunsFileMerging(path, goldenRecord(), error);
+         }},
+    };
+    ASSERT_LT(writeRunsFile(goldenRecord()).size(), 4096);
+    ASSERT_LT(writeDataFile(goldenValues()).size(), 4096);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(row.fileName);
+        ASSERT_TRUE(writeAll(path, unread));
+        QString error;
+        bool saved = false;
+        {
+            const FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.active());
+            saved = row.save(path, &error);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(error.startsWith("It could not be read whole, and no copy of it could be "
+                                     "kept beside it ("))
+            << error.toStdString();
+        EXPECT_EQ(readAll(path), unread);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{row.fileName})
+            << "something was left beside it";
+    }
+}
+
 TEST(RunsFileStore, AFailedSaveSaysWhichFileAndWhy) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -400,6 +603,18 @@ TEST(SaveFailureText, NamesEachFileWithItsReasonABlankLineApart) {
                                    "device\r\r/home/p/Pelgor.runs could not be saved:\rPermission "
                                    "denied"));
     EXPECT_TRUE(saveFailureText({}).isEmpty());
+}
+
+TEST(KeptCopyText, NamesEachFileAndItsCopyABlankLineApart) {
+    const QString text =
+        keptCopyText({{"/home/p/Pelgor.dat", "/home/p/Pelgor.dat.unread-2027-01-03-120501"},
+                      {"/home/p/Pelgor.runs", "/home/p/Pelgor.runs.unread-2027-01-03-120501-2"}});
+    EXPECT_EQ(text, QStringLiteral("/home/p/Pelgor.dat could not be read whole. A copy of it as it "
+                                   "was is kept in:\r/home/p/Pelgor.dat.unread-2027-01-03-120501"
+                                   "\r\r/home/p/Pelgor.runs could not be read whole. A copy of it "
+                                   "as it was is kept in:\r/home/p/Pelgor.runs.unread-2027-01-03-"
+                                   "120501-2"));
+    EXPECT_TRUE(keptCopyText({}).isEmpty());
 }
 
 TEST(RunsFileStore, ARecordDatesItsRunsAndListsTheResults) {
@@ -433,6 +648,8 @@ TEST_P(RunsFileSpecial, LoadsOnlyARegularFileAndSavesOnlyOverOneOrALink) {
     }
 
     const mode_t permissions = permissionsAfterSave(modeAt(path_));
+    const bool kept = keptBeforeSave();
+    const ino_t before = inodeAt(path_);
     RunsFileValues values;
     values.ghost = true;
     // What a readable file held is merged in.
@@ -447,9 +664,7 @@ TEST_P(RunsFileSpecial, LoadsOnlyARegularFileAndSavesOnlyOverOneOrALink) {
         EXPECT_EQ(readAll(path_), writeRunsFile(expected));
         EXPECT_EQ(modeAt(path_) & 07777, permissions);
     }
-    EXPECT_EQ(QDir(temp_.path()).entryList({"Pelgor.runs.*"}, QDir::AllEntries | QDir::Hidden),
-              QStringList{})
-        << "a copy was left behind";
+    expectOnlyTheKeptCopy(RunsFileName, kept, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RunsFileSpecial, testing::ValuesIn(specialFiles),
