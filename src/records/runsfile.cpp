@@ -216,6 +216,7 @@ QByteArray writeRunsFile(const RunsFileValues& values) {
 
 RunsFileValues readRunsFile(const QByteArray& bytes, bool* whole) {
     RunsFileValues values;
+    // A UTF-8 byte-order mark, which some editors write, is no part of the text.
     QByteArrayView text(bytes);
     if (text.startsWith("\xef\xbb\xbf"))
         text = text.sliced(3);

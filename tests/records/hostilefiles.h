@@ -24,8 +24,9 @@ struct SpecialFile {
     std::function<bool(const QString& path, const QString& other)> make;
     bool readable;    // loading yields the other file's values
     bool replaceable; // saving succeeds and leaves a regular file at the path
-    // A regular file that cannot be read: it is kept beside the path, as the
-    // very file it was, before a save replaces it.
+    // A regular file that cannot be read: the data file's and the record's
+    // stores keep it beside the path, as the very file it was, before a save
+    // replaces it.
     bool keptBeforeSave = false;
 };
 

@@ -413,6 +413,12 @@ TEST(RunsFileKeeping, ARecordNotReadWholeIsKeptOnceBeforeAnythingIsDropped) {
     QByteArray crlf = goldenText;
     crlf.replace("\n", "\r\n");
     const QByteArray bom = "\xef\xbb\xbf";
+    QByteArray thousandMore = goldenText;
+    for (int i = 0; i < MaxFinishes; ++i)
+        thousandMore += QStringLiteral("finish 2026-12-14 10:%1:%2 20 1 clockwise\n")
+                            .arg(i / 60, 2, 10, QChar('0'))
+                            .arg(i % 60, 2, 10, QChar('0'))
+                            .toLatin1();
     const QByteArray slowerBest =
         "best 1 clockwise " + runWords(steadyRun("2026-12-13", "14:07:00", 0.5f, 0.25f));
     const struct {
@@ -432,6 +438,7 @@ TEST(RunsFileKeeping, ARecordNotReadWholeIsKeptOnceBeforeAnythingIsDropped) {
         {"an unknown line", with(1, "ghost on\ncolour blue"), false},
         {"a slower best of a category after its best", with(2, lines[2] + '\n' + slowerBest),
          false},
+        {"finishes past the thousandth", thousandMore, false},
         {"a foreign header", with(0, "Pelgor rons 2"), false},
         {"a byte-order mark of UTF-16", "\xff\xfe" + goldenText, false},
         {"another program's file", "\"Brantic Lumo! Score/Config\"\r\n" + goldenText, false},
