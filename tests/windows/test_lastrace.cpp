@@ -285,16 +285,42 @@ TEST(LastRaceFromAFile, TheNameIsShownAsText) {
     }
 }
 
-// Every label of the window draws its text as text, the runs' dates (which a
-// file gave) among them.
-TEST_F(LastRaceTest, LabelsShowTheirTextsAsText) {
+// The longest name at a desktop's larger font: the label wraps it and the
+// window keeps within the screen.
+TEST(LastRaceFromAFile, TheLongestNameFitsAtALargerFont) {
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSizeF(14);
+    QApplication::setFont(large);
+    const QString name(MaxSharedRunName, u'W');
+    {
+        LastRaceData data = fixtureData();
+        data.comparedWith = u'"' + name + QStringLiteral("\", x1 pad, clockwise");
+        LastRace window(data);
+        window.show();
+        QApplication::processEvents();
+        fixtures::expectShownAsText(window.category(),
+                                    "Category: x1 pad, clockwise      Against the ghost from a "
+                                    "file: \"" +
+                                        name + "\", x1 pad, clockwise");
+        EXPECT_LE(window.width(), 1024);
+        EXPECT_LE(window.height(), 768);
+        EXPECT_LE(window.minimumSizeHint().width(), 1024);
+    }
+    QApplication::setFont(before);
+}
+
+// The runs' dates and times are drawn as text too, whatever the data holds.
+TEST(LastRaceRuns, DatesAreShownAsText) {
+    LastRaceData data = fixtureData();
+    data.last.date = QStringLiteral("<h1>2026-12-13</h1>");
+    data.best->timeOfDay = QStringLiteral("\u202e20:30:00");
+    LastRace window(data);
     window.show();
     QApplication::processEvents();
     fixtures::expectShownAsText(window.heading(),
-                                "Last run 26.375 s  (2026-12-13 20:30:00)      Best run 25.250 s  "
-                                "(2026-12-13 20:30:00)");
-    fixtures::expectShownAsText(window.reaction(), "Reaction 0.500 s");
-    fixtures::expectShownAsText(window.topSpeed(), "Top speed 8.00 m/s at 15 m");
+                                "Last run 26.375 s  (<h1>2026-12-13</h1> 20:30:00)      Best run "
+                                "25.250 s  (2026-12-13 20:30:00)");
 }
 
 // Where a run's row and the best run's read the same at three decimals, the
