@@ -95,8 +95,8 @@ TEST(SharedRunFormat, TheNameIsWrittenAsTheWindowsShowIt) {
         QString typed;
         QString written;
     } rows[] = {
-        {QStringLiteral("<b>Lumo</b> & <img src=x width=3000 height=900>"),
-         QStringLiteral("<b>Lumo</b> & <img src=x width=3000 height=900>")},
+        {QStringLiteral("<b>L</b> & <img src=x width=3000>"),
+         QStringLiteral("<b>L</b> & <img src=x width=3000>")},
         {QStringLiteral("&lt;b&gt;"), QStringLiteral("&lt;b&gt;")},
         {QStringLiteral("\u202eLumo, pad 1x"), QStringLiteral("Lumo, pad 1x")},
         {QStringLiteral("Lumo \u2066\u05e9\u05dc\u05d5\u05dd\u2069"),
