@@ -37,9 +37,9 @@ constexpr int WindowHeight = 680;
 const QColor LastColour(0x1c, 0x71, 0xd8);
 const QColor BestColour(0xe6, 0x61, 0x00);
 
-// The progress chart's points: whole and this size for up to FewFinishes
-// finishes, shrinking and fading to the crowded size and opacity at
-// MaxFinishes.
+// The progress chart's points: opaque and of the full size for up to
+// FewFinishes finishes, then shrinking and fading to the crowded size and
+// opacity at MaxFinishes.
 constexpr double FinishMarkerSize = 7;
 constexpr double CrowdedMarkerSize = 3;
 constexpr double CrowdedMarkerOpacity = 0.35;
