@@ -279,11 +279,16 @@ void Game::exportBestRun() {
         return;
     }
     const QString title = QStringLiteral("Export Best Run");
-    const std::optional<QString> name =
-        dialogs_.text(title, QStringLiteral("A name to go with the run (you may leave it empty):"));
+    const std::optional<QString> name = dialogs_.text(
+        title,
+        QStringLiteral("A name to go with the best run on the %1, up to %2 characters "
+                       "(you may leave it empty):")
+            .arg(categoryText(category))
+            .arg(MaxSharedRunName),
+        MaxSharedRunName);
     if (!name)
         return;
-    const QString suggested = QDir::homePath() + QStringLiteral("/Pelgor best run, ") +
+    const QString suggested = sharedRunFolder() + QStringLiteral("/Pelgor best run, ") +
                               categoryText(category) + SharedRunSuffix;
     QString path = dialogs_.saveFileName(title, suggested,
                                          QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
@@ -292,8 +297,19 @@ void Game::exportBestRun() {
     if (!path.endsWith(SharedRunSuffix))
         path += SharedRunSuffix;
     QString error;
-    if (!saveSharedRun(path, {*name, category, *best}, &error))
+    if (!saveSharedRun(path, {*name, category, *best}, &error)) {
         tell(QDir::toNativeSeparators(path) + QStringLiteral(" could not be saved:") + CR + error);
+        return;
+    }
+    dialogs_.message(
+        QStringLiteral("The best run on the %1 is saved as:").arg(categoryText(category)) + CR +
+            QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+        Dialogs::Buttons::Ok, Dialogs::Icon::Information, title);
+}
+
+// Where run files are exported to and looked for: the home folder.
+QString Game::sharedRunFolder() {
+    return QDir::homePath();
 }
 
 void Game::ghostFromFile() {
@@ -303,8 +319,8 @@ void Game::ghostFromFile() {
     }
     form_->M_GhostFile->setChecked(false);
     const QString title = QStringLiteral("Ghost From File");
-    const QString path =
-        dialogs_.openFileName(title, QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
+    const QString path = dialogs_.openFileName(
+        title, sharedRunFolder(), QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
     if (path.isEmpty())
         return;
     const SharedRunRead read = loadSharedRun(path);

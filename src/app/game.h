@@ -94,8 +94,10 @@ class Game final : public QObject {
     Category currentCategory() const;
     void showLastRace();
     // Game > Export Best Run...: the best run of the category chosen now, saved
-    // as a run file the player names.
+    // as a run file the player names; a box then says where it went.
     void exportBestRun();
+    // The folder Export suggests and Ghost From File opens in.
+    static QString sharedRunFolder();
     // Option > Ghost From File...: a run file's run becomes the ghost (and the
     // Last Race window's comparison) until chosen again or the Ghost is
     // unchecked, which return to the player's own best runs.

@@ -33,6 +33,11 @@ float timeAt(const Run& run, int metre) {
     return metre == 0 ? 0.0f : run.metreTimes[metre - 1];
 }
 
+// A time as the window shows it, at three decimals.
+double shown(float seconds) {
+    return timeText(seconds).toDouble();
+}
+
 } // namespace
 
 RunFigures runFigures(const Run& run, const Run* best) {
@@ -44,9 +49,12 @@ RunFigures runFigures(const Run& run, const Run* best) {
         split.toMetre = to;
         split.total = timeAt(run, to);
         split.time = split.total - timeAt(run, from);
+        // Set against the best run as both read at three decimals, so that two
+        // times that read the same are even.
         if (best) {
-            split.delta = split.total - timeAt(*best, to);
-            split.betterThanBest = split.time < timeAt(*best, to) - timeAt(*best, from);
+            split.delta = float(shown(split.total) - shown(timeAt(*best, to)));
+            split.betterThanBest =
+                shown(split.time) < shown(timeAt(*best, to) - timeAt(*best, from));
         }
     }
     figures.reaction = timeAt(run, 1);

@@ -64,11 +64,14 @@ struct Finish {
 
 // One 10 m split of a run, set against the best run where there is one.
 struct Split {
-    int toMetre = 0;             // 10, 20, ... 100
-    float time = 0;              // this split's own time
-    float total = 0;             // since GO
-    std::optional<float> delta;  // total minus the best run's total here
-    bool betterThanBest = false; // this split faster than the best run's
+    int toMetre = 0; // 10, 20, ... 100
+    float time = 0;  // this split's own time
+    float total = 0; // since GO
+    // Against the best run as the times read at three decimals: the total
+    // minus the best run's total here, and whether this split is faster than
+    // the best run's.
+    std::optional<float> delta;
+    bool betterThanBest = false;
 };
 
 // What the Last Race window shows of a run.

@@ -1,6 +1,7 @@
 #include "records/sharedrun.h"
 
 #include "base/safefile.h"
+#include "base/showntext.h"
 #include "records/filestore.h"
 #include "records/runsfile.h"
 
@@ -55,7 +56,7 @@ QString sharedRunName(const QString& typed) {
 QByteArray writeSharedRun(const SharedRun& shared) {
     return QByteArray(SharedRunHeader.data(), SharedRunHeader.size()) + ' ' +
            QByteArray::number(SharedRunVersion) + '\n' + "name " +
-           sharedRunName(shared.name).toUtf8() + '\n' + "category " +
+           sharedRunName(shownText(shared.name)).toUtf8() + '\n' + "category " +
            categoryWords(shared.category) + '\n' + "run " + runWords(shared.run) + '\n';
 }
 

@@ -39,6 +39,8 @@ inline constexpr int MaxSharedRunName = 40;
 // without spaces at its ends, at most MaxSharedRunName characters.
 QString sharedRunName(const QString& typed);
 
+// The file's text; its name as sharedRunName() has it, without bidirectional
+// controls (shownText()), as every window shows it.
 QByteArray writeSharedRun(const SharedRun& shared);
 
 // What reading a run file gave: the run, or what is wrong with the file, for

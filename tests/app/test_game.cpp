@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -504,6 +505,43 @@ TEST_F(GameTest, AnExportedRunIsRacedAsTheGhostInAFreshCopy) {
     makeGame();
     startGame();
     EXPECT_FALSE(game->form().M_GhostFile->isChecked());
+}
+
+// Export names the category it exports and the name's limit, asks for no
+// more, and says where the file went; Ghost From File looks in the folder
+// Export suggests.
+TEST_F(GameTest, ExportSaysWhatItExportsAndWhereTheFileWent) {
+    writeDataFile(corpus("lf-line-ends.dat"));
+    startGame();
+    Form1& form = game->form();
+    form.M_RS[1]->trigger();
+    form.M_Anticlockwise->trigger();
+    runRace(form, dialogs);
+    dialogs.shown.clear();
+    dialogs.texts = {"Lumo"};
+    dialogs.savePaths = {dir.filePath("lumo")};
+    form.M_ExportRun->trigger();
+
+    ASSERT_EQ(dialogs.textsAsked.size(), 1u);
+    const QString prompt = dialogs.textsAsked[0].label;
+    EXPECT_TRUE(prompt.contains("x2 pad, anticlockwise")) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains("40 characters")) << prompt.toStdString();
+    EXPECT_EQ(dialogs.textsAsked[0].maxLength, MaxSharedRunName);
+    ASSERT_EQ(dialogs.suggestedPaths.size(), 1u);
+    const QString folder = QFileInfo(dialogs.suggestedPaths[0]).path();
+    EXPECT_EQ(folder, QDir::homePath());
+    const QString path = dir.filePath("lumo.pelgor-run");
+    ASSERT_TRUE(QFile::exists(path));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              QStringLiteral("The best run on the x2 pad, anticlockwise is saved as:\r") +
+                  QDir::toNativeSeparators(path));
+    EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Information);
+    EXPECT_EQ(dialogs.shown[0].title, "Export Best Run");
+
+    form.M_GhostFile->trigger(); // cancelled
+    ASSERT_EQ(dialogs.openFolders.size(), 1u);
+    EXPECT_EQ(dialogs.openFolders[0], folder);
 }
 
 // With no best run on the pad chosen, there is nothing to export: a box says so.

@@ -4,8 +4,10 @@
 # Last Race window opens after a race and copies its ten splits; quitting and
 # starting again keeps the best run and the ghost switch. Each category races
 # its own ghost: none on the x2 pad after an x1 race, the x1 one again on x1.
-# The x1 best run exported is raced as the ghost by a fresh copy of the game,
-# and a record of the first version still shows its runs.
+# The x1 best run exported (under a name that looks like markup, longer than
+# the name field takes) is raced as the ghost by a fresh copy of the game,
+# whose Last Race window keeps within the screen; a record of the first
+# version still shows its runs.
 source "$(dirname "$0")/lib.sh"
 
 # Silent, clockwise, size 1, the first character, an empty table; no record.
@@ -173,12 +175,16 @@ slow_race_shot x1again
 echo "categories OK"
 
 # --- Sharing: the x1 best run exported, then raced as the ghost by a fresh copy.
+# Its name looks like markup and is longer than the name field takes: the
+# field keeps its first 40 characters, and the windows show them as typed.
+NAME='<img src=x width=3000 height=900>Lumo012'
 press_in "$WIN" F2
 press_in "$WIN" alt+g
 sleep 0.3
 xdotool key e
 press_in "$(find_window "Export Best Run")" ctrl+a
-xdotool type --delay 20 "Lumo"
+xdotool type --delay 20 "${NAME}3456789"
+shot exportname
 xdotool key Return
 sleep 0.5
 answer_file_dialog "Export Best Run" "$WORK/shared"
@@ -186,8 +192,13 @@ for _ in $(seq 40); do
     [ -s "$WORK/shared.pelgor-run" ] && break
     sleep 0.1
 done
-head -2 "$WORK/shared.pelgor-run" | tr '\n' '|' | grep -qx 'Pelgor run 1|name Lumo|' ||
+head -2 "$WORK/shared.pelgor-run" | tr '\n' '|' | grep -qxF "Pelgor run 1|name $NAME|" ||
     fail "the exported run file begins: $(head -c 200 "$WORK/shared.pelgor-run" 2>/dev/null)"
+# A box says where the file went.
+saved=$(find_window "Export Best Run")
+shot exported
+press_in "$saved" Return
+wait_window_closed "$saved" "the box that says where the run went did not close"
 press_in "$WIN" F9
 wait_game_ended "the game did not end after Quit"
 
@@ -212,6 +223,10 @@ press_in "$(find_window "High Score")" Return
 sleep 0.3
 open_last_race
 shot lastrace-fromfile
+# The name drawn as text leaves the window its size, within the screen.
+read -r _ _ width height <<<"$(window_geometry "$LAST")"
+[ "$width" -le 1024 ] && [ "$height" -le 768 ] ||
+    fail "the Last Race window with the name from the file is ${width}x$height"
 press_in "$LAST" Escape
 echo "shared run OK"
 

@@ -86,6 +86,36 @@ TEST(SharedRunFormat, TheNameIsKeptOnOneShortLine) {
     }
 }
 
+// The name is written as the windows show it: markup, entities and letters of
+// any script as typed, the bidirectional controls gone (counted neither in
+// the length nor at the ends).
+TEST(SharedRunFormat, TheNameIsWrittenAsTheWindowsShowIt) {
+    const QString forty = QStringLiteral("0123456789012345678901234567890123456789");
+    const struct {
+        QString typed;
+        QString written;
+    } rows[] = {
+        {QStringLiteral("<b>L</b> & <img src=x width=3000>"),
+         QStringLiteral("<b>L</b> & <img src=x width=3000>")},
+        {QStringLiteral("&lt;b&gt;"), QStringLiteral("&lt;b&gt;")},
+        {QStringLiteral("\u202eLumo, pad 1x"), QStringLiteral("Lumo, pad 1x")},
+        {QStringLiteral("Lumo \u2066\u05e9\u05dc\u05d5\u05dd\u2069"),
+         QStringLiteral("Lumo \u05e9\u05dc\u05d5\u05dd")},
+        {QStringLiteral(" \u200f Lumo \u061c"), QStringLiteral("Lumo")},
+        {QStringLiteral("\u202e") + forty + QStringLiteral("\u202c"), forty},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed.toStdString());
+        SharedRun shared = goldenRun();
+        shared.name = row.typed;
+        const QByteArray text = writeSharedRun(shared);
+        EXPECT_EQ(text.split('\n').value(1), "name " + row.written.toUtf8());
+        const SharedRunRead read = readSharedRun(text);
+        ASSERT_TRUE(read.run) << read.problem.toStdString();
+        EXPECT_EQ(read.run->name, row.written);
+    }
+}
+
 // A file that is not a whole run of this game's says what is wrong with it.
 TEST(SharedRunFormat, SaysWhatIsWrongWithAFileThatIsNoRun) {
     const QList<QByteArray> lines = goldenText.split('\n');
