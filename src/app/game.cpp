@@ -24,6 +24,13 @@
 
 namespace pelgor {
 
+namespace {
+
+// The title of Option > Ghost From File...'s dialog and boxes.
+constexpr QLatin1StringView GhostFileTitle{"Ghost From File"};
+
+} // namespace
+
 Game::Game(Program& program, Setup setup)
     : program_(program), setup_(std::move(setup)),
       effects_(setup_.effects ? *setup_.effects : ownEffects_),
@@ -65,6 +72,10 @@ void Game::start() {
         steps_.push_back({&formExposed_, [this] { ownDialogs_.prepare(); }});
     // What the start-up allocated for itself and freed goes back.
     steps_.push_back({&formExposed_, [] { releaseFreedHeap(); }});
+    // The command line's run file last: its boxes show over the window on
+    // screen, with nothing of the start-up left to wait behind them.
+    if (!setup_.runFile.isEmpty())
+        steps_.push_back({&formExposed_, [this] { raceGhostFile(setup_.runFile); }});
 
     if (setup_.splash) {
         showSplash();
@@ -182,6 +193,16 @@ void Game::connectParts() {
     connect(form, &Form1::exportRunRequested, this, &Game::exportBestRun);
     connect(form, &Form1::ghostFileRequested, this, &Game::ghostFromFile);
     connect(form, &Form1::categoryChanged, this, &Game::showRecordRuns);
+    // A race belongs to the pad it was begun on: one whose pad is changed
+    // before its finish is nobody's best or last run.
+    connect(&form->race(), &RaceEngine::reset, this, [this] {
+        raceBegunOn_ = currentCategory();
+        racePad_ = RacePad::Kept;
+    });
+    connect(form, &Form1::categoryChanged, this, [this] {
+        if (!(currentCategory() == raceBegunOn_))
+            racePad_ = RacePad::Changed;
+    });
     connect(form, &Form1::lastRaceRequested, this, &Game::showLastRace);
     connect(records, &Records::firstPlaceTaken, form, [form] { form->showHighScoreItems(true); });
     connect(records, &Records::copied, this, [](const QString& text) {
@@ -225,7 +246,8 @@ bool Game::readDataFile() {
 }
 
 void Game::recordFinish(float time, const std::vector<float>& metreTimes) {
-    raceRecord_->addFinish(time, metreTimes, program_.options.MSSize, program_.options.direction);
+    raceRecord_->addFinish(time, metreTimes, raceBegunOn_.padSize, raceBegunOn_.direction,
+                           racePad_);
     showRecordRuns();
 }
 
@@ -297,11 +319,14 @@ void Game::ghostFromFile() {
         return;
     }
     form_->M_GhostFile->setChecked(false);
-    const QString title = QStringLiteral("Ghost From File");
-    const QString path =
-        dialogs_.openFileName(title, QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
+    const QString path = dialogs_.openFileName(GhostFileTitle, QStringLiteral("Pelgor runs (*") +
+                                                                   SharedRunSuffix + u')');
     if (path.isEmpty())
         return;
+    raceGhostFile(path);
+}
+
+void Game::raceGhostFile(const QString& path) {
     const SharedRunRead read = loadSharedRun(path);
     if (!read.run) {
         tell(QDir::toNativeSeparators(path) + QStringLiteral(" cannot be raced as a ghost:") + CR +
@@ -314,7 +339,7 @@ void Game::ghostFromFile() {
                                  .arg(categoryText(read.run->category), categoryText(category)) +
                              CR + QStringLiteral("Race it as your ghost anyway?"),
                          Dialogs::Buttons::YesNo, Dialogs::Icon::None,
-                         title) != Dialogs::Answer::Yes)
+                         GhostFileTitle) != Dialogs::Answer::Yes)
         return;
     fileGhost_ = *read.run;
     form_->M_GhostFile->setChecked(true);
