@@ -241,7 +241,12 @@ MAN="$PREFIX/share/man/man6/pelgor.6.gz"
 gzip -t "$MAN" || fail "the manual page is not gzip-compressed"
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$MAN" 2>&1 >/dev/null)
 [ -z "$man_warnings" ] || fail "the manual page renders with warnings: $man_warnings"
-LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$MAN" 2>/dev/null | grep -q -- '--version' || fail "the manual page does not render"
+LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$MAN" 2>/dev/null >"$WORK/man.txt"
+grep -q -- '--version' "$WORK/man.txt" || fail "the manual page does not render"
+# It names the file argument, what a copy already running does, and the files.
+for named in 'pelgor \[--\] \[file\]' 'already running' 'Pelgor\.dat' 'Pelgor\.runs' '\*\.pelgor-run'; do
+    grep -q "$named" "$WORK/man.txt" || fail "the manual page does not name '$named'"
+done
 # man finds it beside the launcher on the PATH, as for an install in ~/.local.
 [ "$(env -i PATH="$PREFIX/bin:/usr/bin:/bin" man -w 6 pelgor 2>&1)" = "$MAN" ] ||
     fail "man does not find the manual page from the PATH: $(env -i PATH="$PREFIX/bin:/usr/bin:/bin" man -w 6 pelgor 2>&1)"
