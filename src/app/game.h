@@ -136,12 +136,12 @@ class Game final : public QObject {
     std::unique_ptr<BackgroundMusic> backgroundMusic_;
     std::unique_ptr<Help> help_; // its window, once made, is owned by the main window
     std::unique_ptr<LastRaceLoader> lastRace_;
-    std::optional<SharedRun> fileGhost_; // the run file raced as the ghost, if any
     // The race under way: the pad it was begun on (the category at its click),
     // and whether the pad's size or direction has been changed since.
     Category raceBegunOn_;
     RacePad racePad_ = RacePad::Kept;
-    SdlMMControl splashPlayer_; // outlives the splash
+    std::optional<SharedRun> fileGhost_; // the run file raced as the ghost, if any
+    SdlMMControl splashPlayer_;          // outlives the splash
     std::unique_ptr<Tamsel> splash_;
     std::deque<Step> steps_;
     bool stepScheduled_ = false;
