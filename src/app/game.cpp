@@ -24,6 +24,13 @@
 
 namespace pelgor {
 
+namespace {
+
+// The title of Option > Ghost From File...'s dialog and boxes.
+constexpr QLatin1StringView GhostFileTitle{"Ghost From File"};
+
+} // namespace
+
 Game::Game(Program& program, Setup setup)
     : program_(program), setup_(std::move(setup)),
       effects_(setup_.effects ? *setup_.effects : ownEffects_),
@@ -70,6 +77,10 @@ void Game::start() {
                           if (const std::vector<KeptCopy> kept = takeKeptCopies(); !kept.empty())
                               tell(keptCopyText(kept), Dialogs::Icon::Information);
                       }});
+    // The command line's run file last: its boxes show over the window on
+    // screen, with nothing of the start-up left to wait behind them.
+    if (!setup_.runFile.isEmpty())
+        steps_.push_back({&formExposed_, [this] { raceGhostFile(setup_.runFile); }});
 
     if (setup_.splash) {
         showSplash();
@@ -187,6 +198,16 @@ void Game::connectParts() {
     connect(form, &Form1::exportRunRequested, this, &Game::exportBestRun);
     connect(form, &Form1::ghostFileRequested, this, &Game::ghostFromFile);
     connect(form, &Form1::categoryChanged, this, &Game::showRecordRuns);
+    // A race belongs to the pad it was begun on: one whose pad is changed
+    // before its finish is nobody's best or last run.
+    connect(&form->race(), &RaceEngine::reset, this, [this] {
+        raceBegunOn_ = currentCategory();
+        racePad_ = RacePad::Kept;
+    });
+    connect(form, &Form1::categoryChanged, this, [this] {
+        if (!(currentCategory() == raceBegunOn_))
+            racePad_ = RacePad::Changed;
+    });
     connect(form, &Form1::lastRaceRequested, this, &Game::showLastRace);
     connect(records, &Records::firstPlaceTaken, form, [form] { form->showHighScoreItems(true); });
     connect(records, &Records::copied, this, [](const QString& text) {
@@ -230,7 +251,8 @@ bool Game::readDataFile() {
 }
 
 void Game::recordFinish(float time, const std::vector<float>& metreTimes) {
-    raceRecord_->addFinish(time, metreTimes, program_.options.MSSize, program_.options.direction);
+    raceRecord_->addFinish(time, metreTimes, raceBegunOn_.padSize, raceBegunOn_.direction,
+                           racePad_);
     showRecordRuns();
 }
 
@@ -318,11 +340,14 @@ void Game::ghostFromFile() {
         return;
     }
     form_->M_GhostFile->setChecked(false);
-    const QString title = QStringLiteral("Ghost From File");
     const QString path = dialogs_.openFileName(
-        title, sharedRunFolder(), QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
+        GhostFileTitle, sharedRunFolder(), QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
     if (path.isEmpty())
         return;
+    raceGhostFile(path);
+}
+
+void Game::raceGhostFile(const QString& path) {
     const SharedRunRead read = loadSharedRun(path);
     if (!read.run) {
         tell(QDir::toNativeSeparators(path) + QStringLiteral(" cannot be raced as a ghost:") + CR +
@@ -335,7 +360,7 @@ void Game::ghostFromFile() {
                                  .arg(categoryText(read.run->category), categoryText(category)) +
                              CR + QStringLiteral("Race it as your ghost anyway?"),
                          Dialogs::Buttons::YesNo, Dialogs::Icon::None,
-                         title) != Dialogs::Answer::Yes)
+                         GhostFileTitle) != Dialogs::Answer::Yes)
         return;
     fileGhost_ = *read.run;
     form_->M_GhostFile->setChecked(true);

@@ -30,11 +30,11 @@ std::optional<SaveFailure> RaceRecord::save(const QString& path) {
 }
 
 void RaceRecord::addFinish(float result, const std::vector<float>& metreTimes, float padSize,
-                           Direction direction) {
+                           Direction direction, RacePad pad) {
     const QDateTime moment = now_ ? now_() : QDateTime::currentDateTime();
     const Run run{moment.toString(QStringLiteral("yyyy-MM-dd")),
                   moment.toString(QStringLiteral("hh:mm:ss")), result, metreTimes};
-    addRun(values_, run, padSize, direction);
+    addRun(values_, run, padSize, direction, pad);
 }
 
 std::vector<float> RaceRecord::results(const Category& category) const {

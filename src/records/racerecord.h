@@ -37,10 +37,12 @@ class RaceRecord {
     // that tells the player where they are.
     std::vector<KeptCopy> takeKeptCopies() { return std::exchange(kept_, {}); }
 
-    // A finished race: its result, the time each metre was counted, and the pad
-    // it was run on.
+    // A finished race: its result, the time each metre was counted, the pad it
+    // was begun on (its size and direction at the click that started it), and
+    // whether that pad was kept to the finish; one whose pad was changed is
+    // only a finish of the pad it was begun on (addRun()).
     void addFinish(float result, const std::vector<float>& metreTimes, float padSize,
-                   Direction direction);
+                   Direction direction, RacePad pad = RacePad::Kept);
 
     bool ghost() const { return values_.ghost; }
     void setGhost(bool on) { values_.ghost = on; }

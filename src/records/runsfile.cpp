@@ -298,9 +298,10 @@ void mergeRuns(RunsFileValues& values, const RunsFileValues& other) {
         values.last = other.last;
 }
 
-void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction) {
+void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction,
+            RacePad pad) {
     const Category category{padSize, direction};
-    if (run.isValid()) {
+    if (pad == RacePad::Kept && run.isValid()) {
         values.last = CategoryRun{category, run};
         offerBest(values, *values.last);
     }

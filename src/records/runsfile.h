@@ -93,10 +93,18 @@ RunsFileValues readRunsFile(const QByteArray& bytes, bool* whole = nullptr);
 // two last runs. The ghost switch stays `values`' own.
 void mergeRuns(RunsFileValues& values, const RunsFileValues& other);
 
-// Adds a finished run: a finish at the end of the list and, when the run is
-// valid, the last run and its category's best run when its result beats that
-// best (or there is none).
-void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction);
+// Whether a race was run on the pad it was begun on: the pad's size and
+// direction at its click kept to its finish, or changed on the way (the menus
+// work while a race runs).
+enum class RacePad { Kept, Changed };
+
+// Adds a finished run of the pad it was begun on (`padSize`, `direction`): a
+// finish at the end of the list and, when the run is valid and its pad was
+// kept, the last run and its category's best run when its result beats that
+// best (or there is none). A race whose pad was changed is nobody's run: it is
+// only a finish.
+void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction,
+            RacePad pad = RacePad::Kept);
 
 // Folder + "Pelgor.runs"; the folder ends in '/'.
 QString runsFilePath(const QString& folder);

@@ -6,12 +6,16 @@
 #include "fakes/loggingfakes.h"
 #include "race/form1.h"
 #include "records/keptcopies.h"
+#include "records/hostilefiles.h"
+#include "records/run_fixtures.h"
+#include "records/runsfile.h"
 #include "records/sharedrun.h"
 #include "windows/tamsel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
 
 namespace pelgor {
 namespace {
@@ -37,8 +43,9 @@ class GameTest : public testing::Test {
         makeGame();
     }
 
-    // A new game on the same folders, as at a new start of the program.
-    void makeGame(bool splash = false) {
+    // A new game on the same folders, as at a new start of the program, with
+    // the run file a command line names, if any.
+    void makeGame(bool splash = false, const QString& runFile = {}) {
         game.reset();
         Game::Setup setup;
         setup.splash = splash;
@@ -46,6 +53,7 @@ class GameTest : public testing::Test {
         setup.music = &music;
         setup.dialogs = &dialogs;
         setup.userDataFolder = dir.filePath("user");
+        setup.runFile = runFile;
         game.emplace(program, std::move(setup));
         QObject::connect(&*game, &Game::ended,
                          [this] { log.push_back("endProgram, file " + fileState()); });
@@ -83,6 +91,12 @@ class GameTest : public testing::Test {
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         if (!done())
             loop.exec();
+    }
+
+    // The race's record as the game saved it on leaving.
+    RunsFileValues leaveAndReadRecord() {
+        game->ExitProcess();
+        return loadRunsFile(program.AppDir + "Pelgor.runs");
     }
 
     QString dataPath() const { return program.AppDir + "Pelgor.dat"; }
@@ -542,6 +556,310 @@ TEST_F(GameTest, ExportSaysWhatItExportsAndWhereTheFileWent) {
     form.M_GhostFile->trigger(); // cancelled
     ASSERT_EQ(dialogs.openFolders.size(), 1u);
     EXPECT_EQ(dialogs.openFolders[0], folder);
+}
+
+// A run file named on the command line is raced as the ghost once the main
+// window is on screen, with the checks and boxes that Ghost From File has for
+// the same file: a run of another pad asks first, a file that cannot be raced
+// is named in a box with what is wrong, and the game goes on either way.
+struct RunFileCase {
+    const char* name;
+    // Makes what stands at the run file's path in `folder`; returns the path.
+    std::function<QString(const QString& folder)> make;
+    std::deque<Dialogs::Answer> answers; // to the boxes, in order
+    bool box;                            // a box shows
+    bool raced;                          // the file's run is the ghost
+};
+
+void PrintTo(const RunFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+QString sharedRunFile(const QString& folder, const Category& category) {
+    const QString path = folder + QStringLiteral("/lumo.pelgor-run");
+    return saveSharedRun(path, {QStringLiteral("Lumo"), category, fixtures::bestRun()}) ? path
+                                                                                        : QString();
+}
+
+QString fileHolding(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+}
+
+class GameRunFileTest : public GameTest, public testing::WithParamInterface<RunFileCase> {};
+
+TEST_P(GameRunFileTest, IsRacedOnceTheWindowShowsAsGhostFromFileWouldRaceIt) {
+    const RunFileCase& c = GetParam();
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString path = c.make(files.path());
+    ASSERT_FALSE(path.isEmpty());
+    writeDataFile(corpus("lf-line-ends.dat")); // sound off, x1, clockwise
+
+    // Option > Ghost From File..., answered with the file.
+    startGame();
+    dialogs.shown.clear();
+    dialogs.answers = c.answers;
+    dialogs.openPaths = {path};
+    game->form().M_GhostFile->trigger();
+    const std::vector<fakes::LoggingDialogs::Shown> fromMenu = dialogs.shown;
+
+    // The same file on the command line of a new start.
+    dialogs.shown.clear();
+    dialogs.answers = c.answers;
+    makeGame(false, path);
+    std::optional<size_t> boxesWhenShown;
+    QObject::connect(&*game, &Game::shown, [&] { boxesWhenShown = dialogs.shown.size(); });
+    startGame();
+    Form1& form = game->form();
+    EXPECT_EQ(boxesWhenShown, 0u) << "a box before the main window";
+    EXPECT_FALSE(form.M_GhostFile->isChecked()) << "raced before the main window";
+    runUntil([&] { return !dialogs.shown.empty() || form.M_GhostFile->isChecked(); });
+
+    EXPECT_EQ(form.M_GhostFile->isChecked(), c.raced);
+    EXPECT_EQ(form.M_Ghost->isChecked(), c.raced);
+    EXPECT_EQ(form.ghostRun(), c.raced ? fixtures::bestRun().metreTimes : std::vector<float>{});
+    ASSERT_EQ(dialogs.shown.size(), c.box ? 1u : 0u);
+    ASSERT_EQ(fromMenu.size(), dialogs.shown.size()) << "Ghost From File showed other boxes";
+    for (size_t i = 0; i < fromMenu.size(); ++i) {
+        EXPECT_EQ(dialogs.shown[i].text, fromMenu[i].text);
+        EXPECT_EQ(dialogs.shown[i].title, fromMenu[i].title);
+        EXPECT_EQ(dialogs.shown[i].icon, fromMenu[i].icon);
+        EXPECT_EQ(dialogs.shown[i].buttons, fromMenu[i].buttons);
+    }
+    if (c.box && c.answers.empty()) {
+        EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Critical);
+        EXPECT_TRUE(dialogs.shown[0].text.startsWith(QDir::toNativeSeparators(path) +
+                                                     " cannot be raced as a ghost:\r"))
+            << dialogs.shown[0].text.toStdString();
+    }
+
+    // The game goes on: a race runs to its end and is recorded.
+    log.clear();
+    runRace(form, dialogs);
+    EXPECT_EQ(log.front(), "box Goal !");
+    EXPECT_TRUE(form.M_LastRace->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GameRunFileTest,
+    testing::Values(RunFileCase{"ARunOfThisPad",
+                                [](const QString& folder) {
+                                    return sharedRunFile(folder, {1, Direction::Clockwise});
+                                },
+                                {},
+                                false,
+                                true},
+                    RunFileCase{"ARunOfAnotherPadDeclined",
+                                [](const QString& folder) {
+                                    return sharedRunFile(folder, {3, Direction::Anticlockwise});
+                                },
+                                {Dialogs::Answer::No},
+                                true,
+                                false},
+                    RunFileCase{"ARunOfAnotherPadAccepted",
+                                [](const QString& folder) {
+                                    return sharedRunFile(folder, {3, Direction::Anticlockwise});
+                                },
+                                {Dialogs::Answer::Yes},
+                                true,
+                                true},
+                    RunFileCase{"Missing",
+                                [](const QString& folder) { return folder + "/none.pelgor-run"; },
+                                {},
+                                true,
+                                false},
+                    RunFileCase{"AFolder",
+                                [](const QString& folder) {
+                                    const QString path = folder + "/folder.pelgor-run";
+                                    return QDir().mkpath(path) ? path : QString();
+                                },
+                                {},
+                                true,
+                                false},
+                    RunFileCase{"TheZeroDevice",
+                                [](const QString&) { return QStringLiteral("/dev/zero"); },
+                                {},
+                                true,
+                                false},
+                    RunFileCase{"AFifo",
+                                [](const QString& folder) {
+                                    const QString path = folder + "/fifo.pelgor-run";
+                                    return fixtures::makeFifo(path, {}) ? path : QString();
+                                },
+                                {},
+                                true,
+                                false},
+                    RunFileCase{"NoRun",
+                                [](const QString& folder) {
+                                    return fileHolding(folder + "/record.pelgor-run",
+                                                       "Pelgor runs 2\nghost on\n");
+                                },
+                                {},
+                                true,
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A race belongs to the pad it was begun on: its size and direction at the
+// click. A race whose pad is changed before its finish still enters the table
+// and the finishes, as a finish of the pad it was begun on, but it is nobody's
+// best or last run: the ghost and the Last Race window keep what they had.
+struct PadChangeCase {
+    const char* name;
+    // The menu items chosen before the click, during READY, at 99 m and after
+    // the finish; none where empty.
+    std::function<void(Form1&)> beforeClick, atReady, at99m, afterFinish;
+    Category finishedAs;
+    bool counted; // the race is its pad's best run and the last run
+};
+
+void PrintTo(const PadChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GamePadChangeTest : public GameTest, public testing::WithParamInterface<PadChangeCase> {};
+
+TEST_P(GamePadChangeTest, ARaceIsOnlyARunOfThePadItWasRacedOn) {
+    const PadChangeCase& c = GetParam();
+    writeDataFile(corpus("lf-line-ends.dat")); // sound off, x1, clockwise
+    startGame();
+    Form1& form = game->form();
+    RaceEngine& race = form.race();
+    const auto choose = [&form](const std::function<void(Form1&)>& items) {
+        if (items)
+            items(form);
+    };
+    choose(c.beforeClick);
+    dialogs.answers = {Dialogs::Answer::Yes};
+    race.padClick(0);
+    choose(c.atReady);
+    race.timer2Tick(); // GO, silently
+    for (int entry = 0; entry <= 100; ++entry) {
+        if (entry == 100)
+            choose(c.at99m);
+        race.padMove(entry % 4);
+    }
+    ASSERT_EQ(race.state(), RaceState::Finished);
+    choose(c.afterFinish);
+
+    EXPECT_TRUE(form.M_HighScore->isVisible()) << "the table took the finish";
+    EXPECT_EQ(form.M_LastRace->isEnabled(), c.counted);
+    const RunsFileValues record = leaveAndReadRecord();
+    ASSERT_EQ(record.finishes.size(), 1u);
+    EXPECT_EQ(record.finishes[0].category(), c.finishedAs);
+    if (c.counted) {
+        ASSERT_EQ(record.best.size(), 1u);
+        EXPECT_EQ(record.best[0].category, c.finishedAs);
+        EXPECT_EQ(record.best[0].run.result, record.finishes[0].result);
+        ASSERT_TRUE(record.last.has_value());
+        EXPECT_EQ(record.last->category, c.finishedAs);
+    } else {
+        EXPECT_TRUE(record.best.empty())
+            << "a best run of " << categoryWords(record.best[0].category).toStdString();
+        EXPECT_FALSE(record.last.has_value())
+            << "a last run of " << categoryWords(record.last->category).toStdString();
+    }
+}
+
+const Category x1Clockwise{1, Direction::Clockwise};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, GamePadChangeTest,
+    testing::Values(
+        PadChangeCase{
+            "SizeAt99m", {}, {}, [](Form1& f) { f.M_RS[4]->trigger(); }, {}, x1Clockwise, false},
+        PadChangeCase{"DirectionAt99m",
+                      {},
+                      {},
+                      [](Form1& f) { f.M_Anticlockwise->trigger(); },
+                      {},
+                      x1Clockwise,
+                      false},
+        PadChangeCase{"SizeDuringReady",
+                      {},
+                      [](Form1& f) { f.M_RS[1]->trigger(); },
+                      {},
+                      {},
+                      x1Clockwise,
+                      false},
+        // Changed and changed back: part of the race was run on another pad.
+        PadChangeCase{"SizeThereAndBack",
+                      {},
+                      [](Form1& f) { f.M_RS[4]->trigger(); },
+                      [](Form1& f) { f.M_RS[0]->trigger(); },
+                      {},
+                      x1Clockwise,
+                      false},
+        // The pad it was raced on chosen again is no change.
+        PadChangeCase{"TheSameSizeAgain",
+                      {},
+                      {},
+                      [](Form1& f) { f.M_RS[0]->trigger(); },
+                      {},
+                      x1Clockwise,
+                      true},
+        PadChangeCase{"TheSameDirectionAgain",
+                      {},
+                      {},
+                      [](Form1& f) { f.M_Clockwise->trigger(); },
+                      {},
+                      x1Clockwise,
+                      true},
+        PadChangeCase{"SizeBeforeTheClick",
+                      [](Form1& f) { f.M_RS[4]->trigger(); },
+                      {},
+                      {},
+                      {},
+                      {5, Direction::Clockwise},
+                      true},
+        PadChangeCase{"DirectionBeforeTheClick",
+                      [](Form1& f) { f.M_Anticlockwise->trigger(); },
+                      {},
+                      {},
+                      {},
+                      {1, Direction::Anticlockwise},
+                      true},
+        PadChangeCase{"SizeAfterTheFinish",
+                      {},
+                      {},
+                      {},
+                      [](Form1& f) { f.M_RS[4]->trigger(); },
+                      x1Clockwise,
+                      true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After a race whose pad was changed, the last run and the best run are still
+// the race before it, which the Last Race window and the ghost show.
+TEST_F(GameTest, ARaceOnAChangedPadLeavesTheLastRunAsItWas) {
+    writeDataFile(corpus("lf-line-ends.dat"));
+    startGame();
+    Form1& form = game->form();
+    runRace(form, dialogs);
+    const std::vector<float> first = form.ghostRun();
+    ASSERT_EQ(first.size(), size_t(RaceMetres));
+
+    dialogs.answers = {Dialogs::Answer::Yes};
+    RaceEngine& race = form.race();
+    race.padClick(0);
+    race.timer2Tick();
+    for (int entry = 0; entry <= 100; ++entry) {
+        if (entry == 100)
+            form.M_RS[4]->trigger();
+        race.padMove(entry % 4);
+    }
+    EXPECT_TRUE(form.ghostRun().empty()) << "the race is the x5 pad's ghost";
+    form.M_RS[0]->trigger();
+    EXPECT_EQ(form.ghostRun(), first);
+    EXPECT_TRUE(form.M_LastRace->isEnabled());
+
+    const RunsFileValues record = leaveAndReadRecord();
+    ASSERT_EQ(record.finishes.size(), 2u);
+    EXPECT_EQ(record.finishes[1].category(), x1Clockwise);
+    ASSERT_TRUE(record.last.has_value());
+    EXPECT_EQ(record.last->category, x1Clockwise);
+    EXPECT_EQ(record.last->run.metreTimes, first);
+    ASSERT_EQ(record.best.size(), 1u);
+    EXPECT_EQ(record.best[0].run.metreTimes, first);
 }
 
 // With no best run on the pad chosen, there is nothing to export: a box says so.

@@ -22,20 +22,6 @@ path() { # from, count, pause between entries
     xdotool "${args[@]}"
 }
 
-# The figures on the field in a screenshot: runs of columns, along the rows
-# where the runner stands, that are not all the field's green. The runner
-# stands at 240 twips from the field's top at 120 and is 480 twips tall; its
-# ground line (the bottom row) is left out.
-figures() {
-    local x y
-    read -r x y <<<"$(at 135 280)"
-    convert "$WORK/$1.png" -crop "$((9225 / 15))x$((420 / 15))+$x+$y" +repage \
-        -fill black +opaque '#00FF00' -fill white -opaque '#00FF00' \
-        -scale "$((9225 / 15))x1!" -threshold 99.9% txt:- |
-        awk -F'[,:]' 'NR > 1 { dark = $0 !~ /#FFFFFF/; if (dark && !before) runs++; before = dark }
-                      END { print runs + 0 }'
-}
-
 # Game > Last Race...; leaves the window's id in $LAST.
 open_last_race() {
     press_in "$WIN" alt+g
@@ -43,14 +29,6 @@ open_last_race() {
     xdotool key l
     LAST=$(find_window "Last Race")
     sleep 0.5
-}
-
-# Answers Qt's file dialog titled $1 with the path $2, typed into its name field.
-answer_file_dialog() { # title, path
-    xdotool windowactivate --sync "$(find_window "$1")" 2>/dev/null || true
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$2"
-    xdotool key Return
 }
 
 switch_ghost() {

@@ -249,6 +249,33 @@ TEST(RunsFileFormat, AddingRunsKeepsTheBestOfEachCategoryAndTheLast) {
     EXPECT_EQ(v.finishes.size(), 7u);
 }
 
+// A race whose pad was changed before its finish is a finish of the pad it was
+// begun on and nobody's run, however fast: neither a best run nor the last run,
+// on a record with runs or on one without.
+TEST(RunsFileFormat, ARaceOnAChangedPadIsOnlyAFinish) {
+    RunsFileValues v;
+    addRun(v, steadyRun("2026-12-13", "10:00:00", 0.5f, 0.2f), 1, Direction::Clockwise);
+    const RunsFileValues before = v;
+    const pelgor::Run faster = steadyRun("2026-12-13", "10:01:00", 0.5f, 0.1f);
+    for (const Category& begunOn : {x1Clockwise, x25Anticlockwise}) {
+        SCOPED_TRACE(categoryText(begunOn).toStdString());
+        v = before;
+        addRun(v, faster, begunOn.padSize, begunOn.direction, RacePad::Changed);
+        EXPECT_EQ(v.best, before.best);
+        EXPECT_EQ(v.last, before.last);
+        ASSERT_EQ(v.finishes.size(), 2u);
+        EXPECT_EQ(v.finishes[1], (Finish{"2026-12-13", "10:01:00", faster.result, begunOn.padSize,
+                                         begunOn.direction}));
+
+        RunsFileValues none;
+        addRun(none, faster, begunOn.padSize, begunOn.direction, RacePad::Changed);
+        EXPECT_TRUE(none.best.empty());
+        EXPECT_FALSE(none.last.has_value());
+        ASSERT_EQ(none.finishes.size(), 1u);
+        EXPECT_EQ(none.finishes[0].category(), begunOn);
+    }
+}
+
 TEST(RunsFileFormat, CategoriesReadAsThePlayerDoes) {
     EXPECT_EQ(categoryText(x1Clockwise), "x1 pad, clockwise");
     EXPECT_EQ(categoryText(x25Anticlockwise), "x2.5 pad, anticlockwise");
@@ -637,6 +664,23 @@ TEST(RunsFileStore, ARecordDatesItsRunsAndListsTheResults) {
     EXPECT_EQ(best->date, "2026-12-13");
     EXPECT_EQ(best->timeOfDay, "09:08:07");
     EXPECT_EQ(best->result, 12.5f);
+}
+
+// The race's record takes a race whose pad was changed as a finish of the pad it
+// was begun on: listed with that pad's results, but not its best or last run.
+TEST(RunsFileStore, ARecordListsARaceOnAChangedPadButKeepsNoRunOfIt) {
+    RaceRecord record([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7)); });
+    const Category x2Clockwise{2, Direction::Clockwise};
+    record.addFinish(13.5f, steadyRun("", "", 0.5f, 0.125f).metreTimes, 2, Direction::Clockwise,
+                     RacePad::Kept);
+    record.addFinish(12.5f, steadyRun("", "", 0.5f, 0.11f).metreTimes, 2, Direction::Clockwise,
+                     RacePad::Changed);
+    EXPECT_EQ(record.results(x2Clockwise), (std::vector<float>{13.5f, 12.5f}));
+    const pelgor::Run* best = bestRunOf(record.values(), x2Clockwise);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->result, 13.5f);
+    ASSERT_TRUE(record.values().last.has_value());
+    EXPECT_EQ(record.values().last->run.result, 13.5f);
 }
 
 // Special files where the record should be: loading gives an empty record at
