@@ -4,8 +4,9 @@
 # Last Race window opens after a race and copies its ten splits; quitting and
 # starting again keeps the best run and the ghost switch. Each category races
 # its own ghost: none on the x2 pad after an x1 race, the x1 one again on x1.
-# The x1 best run exported is raced as the ghost by a fresh copy of the game,
-# and a record of the first version still shows its runs.
+# The x1 best run exported is raced as the ghost by a fresh copy of the game
+# (the same run on a pad the game does not have is refused), and a record of
+# the first version still shows its runs.
 source "$(dirname "$0")/lib.sh"
 
 # Silent, clockwise, size 1, the first character, an empty table; no record.
@@ -197,6 +198,21 @@ write_data_file "#TRUE#" 1 0 "#FALSE#"
 start_game
 skip_splash
 locate_field
+# The same run on a pad the game does not have is no race of the game's: a box
+# says so, and nothing asks whether to race it.
+sed 's/^category 1 clockwise$/category 99 clockwise/' "$WORK/shared.pelgor-run" >"$WORK/x99.pelgor-run"
+press_in "$WIN" alt+o
+sleep 0.3
+xdotool key f
+sleep 0.5
+answer_file_dialog "Ghost From File" "$WORK/x99.pelgor-run"
+BOX=$(find_window "Pelgor")
+shot refused
+press_in "$BOX" Return
+wait_window_closed "$BOX" "the box about the run on the x99 pad did not close"
+xdotool search --onlyvisible --name '^Ghost From File$' >/dev/null 2>&1 &&
+    fail "a run on the x99 pad was offered to race"
+echo "run no race could give refused OK"
 press_in "$WIN" alt+o
 sleep 0.3
 xdotool key f
