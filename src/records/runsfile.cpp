@@ -1,6 +1,5 @@
 #include "records/runsfile.h"
 
-#include "base/nameshape.h"
 #include "base/safefile.h"
 #include "records/filestore.h"
 
@@ -30,37 +29,32 @@ std::optional<float> floatField(QByteArrayView field) {
     return value;
 }
 
-// "YYYY-MM-DD"
-bool isDate(QByteArrayView text) {
-    return hasShape(text, "####-##-##");
-}
-
-// "HH:MM:SS"
-bool isTimeOfDay(QByteArrayView text) {
-    return hasShape(text, "##:##:##");
-}
-
 QByteArray directionWord(Direction direction) {
     return direction == Direction::Clockwise ? "clockwise" : "anticlockwise";
 }
 
-std::optional<Direction> readDirection(QByteArrayView word) {
-    if (word == "clockwise")
-        return Direction::Clockwise;
-    if (word == "anticlockwise")
-        return Direction::Anticlockwise;
+// Sets `problem`, when asked for, to what is wrong; gives nothing.
+template <typename T> std::optional<T> wrong(QString* problem, const QString& text) {
+    if (problem)
+        *problem = text;
     return std::nullopt;
 }
 
-// "size direction" at words[at] and words[at + 1].
-std::optional<Category> readCategory(const QList<QByteArrayView>& words, qsizetype at) {
+// "size direction" at words[at] and words[at + 1], as words: whether it is a
+// category the game has is for raceProblem().
+std::optional<Category> readCategory(const QList<QByteArrayView>& words, qsizetype at,
+                                     QString* problem = nullptr) {
     if (words.size() < at + 2)
-        return std::nullopt;
+        return wrong<Category>(problem,
+                               QStringLiteral("the category is not a pad size and a direction"));
     const std::optional<float> size = floatField(words[at]);
-    const std::optional<Direction> direction = readDirection(words[at + 1]);
-    if (!size || *size <= 0 || !direction)
-        return std::nullopt;
-    return Category{*size, *direction};
+    if (!size)
+        return wrong<Category>(problem, QStringLiteral("the pad size is not a number"));
+    const QByteArrayView word = words[at + 1];
+    if (word != "clockwise" && word != "anticlockwise")
+        return wrong<Category>(
+            problem, QStringLiteral("the direction is neither clockwise nor anticlockwise"));
+    return Category{*size, word == "clockwise" ? Direction::Clockwise : Direction::Anticlockwise};
 }
 
 QByteArray runLine(const char* word, const CategoryRun& categoryRun) {
@@ -68,45 +62,54 @@ QByteArray runLine(const char* word, const CategoryRun& categoryRun) {
            runWords(categoryRun.run) + '\n';
 }
 
-// "date time result t1 ... t100" from words[at] on, to the line's end.
-std::optional<Run> readRun(const QList<QByteArrayView>& words, qsizetype at) {
-    if (words.size() != at + 3 + RaceMetres || !isDate(words[at]) || !isTimeOfDay(words[at + 1]))
-        return std::nullopt;
+// "date time result t1 ... t100" from words[at] on, to the line's end, as
+// words: whether it is a run this game could have recorded is for
+// raceProblem().
+std::optional<Run> readRun(const QList<QByteArrayView>& words, qsizetype at,
+                           QString* problem = nullptr) {
+    if (words.size() != at + 3 + RaceMetres)
+        return wrong<Run>(problem, QStringLiteral("the run is not a date, a time of day, a "
+                                                  "result and %1 metre times, a space apart")
+                                       .arg(RaceMetres));
     Run run{QString::fromLatin1(words[at]), QString::fromLatin1(words[at + 1]), 0, {}};
     const std::optional<float> result = floatField(words[at + 2]);
-    if (!result || *result < 0)
-        return std::nullopt;
+    if (!result)
+        return wrong<Run>(problem, QStringLiteral("the result is not a number"));
     run.result = *result;
     for (qsizetype i = at + 3; i < words.size(); ++i) {
         const std::optional<float> t = floatField(words[i]);
         if (!t)
-            return std::nullopt;
+            return wrong<Run>(problem, QStringLiteral("the time of metre %1 is not a number")
+                                           .arg(QString::number(i - at - 2)));
         run.metreTimes.push_back(*t);
     }
-    if (!run.isValid())
-        return std::nullopt;
     return run;
 }
 
-// "size direction date time result t1 ... t100" after the line's first word.
+// "size direction date time result t1 ... t100" after the line's first word,
+// when it is a race this game could have recorded.
 std::optional<CategoryRun> readCategoryRun(const QList<QByteArrayView>& words) {
     const std::optional<Category> category = readCategory(words, 1);
     std::optional<Run> run = readRun(words, 3);
-    if (!category || !run)
+    if (!category || !run || raceProblem(*category, *run))
         return std::nullopt;
     return CategoryRun{*category, std::move(*run)};
 }
 
-// "date time result size direction" after the line's first word.
+// "date time result size direction" after the line's first word, when it is a
+// finish this game could have recorded.
 std::optional<Finish> readFinish(const QList<QByteArrayView>& words) {
-    if (words.size() != 6 || !isDate(words[1]) || !isTimeOfDay(words[2]))
+    if (words.size() != 6)
         return std::nullopt;
     const std::optional<float> result = floatField(words[3]);
     const std::optional<Category> category = readCategory(words, 4);
-    if (!result || *result < 0 || !category)
+    if (!result || !category)
         return std::nullopt;
-    return Finish{QString::fromLatin1(words[1]), QString::fromLatin1(words[2]), *result,
+    Finish finish{QString::fromLatin1(words[1]), QString::fromLatin1(words[2]), *result,
                   category->padSize, category->direction};
+    if (raceProblem(finish))
+        return std::nullopt;
+    return finish;
 }
 
 QList<QByteArrayView> wordsOf(QByteArrayView line) {
@@ -145,18 +148,25 @@ void offerBest(RunsFileValues& values, const CategoryRun& run) {
 }
 
 // A run of the first version's file, without a category: that of the finish
-// run at the same moment, when there is one.
+// run at the same moment, when there is one and the run keeps the rules on it.
 std::optional<CategoryRun> withFinishCategory(const std::optional<Run>& run,
                                               const std::vector<Finish>& finishes) {
     if (!run)
         return std::nullopt;
     for (auto finish = finishes.rbegin(); finish != finishes.rend(); ++finish)
-        if (whenOf(*finish) == whenOf(*run))
+        if (whenOf(*finish) == whenOf(*run)) {
+            if (raceProblem(finish->category(), *run))
+                return std::nullopt;
             return CategoryRun{finish->category(), *run};
+        }
     return std::nullopt;
 }
 
 } // namespace
+
+QByteArrayView withoutByteOrderMark(QByteArrayView text) {
+    return text.startsWith("\xef\xbb\xbf") ? text.sliced(3) : text;
+}
 
 std::optional<int> headerVersion(QByteArrayView line, QLatin1StringView header) {
     if (line.endsWith('\r'))
@@ -184,13 +194,16 @@ QByteArray runWords(const Run& run) {
     return words;
 }
 
-std::optional<Category> readCategoryWords(QByteArrayView text) {
+std::optional<Category> readCategoryWords(QByteArrayView text, QString* problem) {
     const QList<QByteArrayView> words = wordsOf(text);
-    return words.size() == 2 ? readCategory(words, 0) : std::nullopt;
+    if (words.size() != 2)
+        return wrong<Category>(problem,
+                               QStringLiteral("the category is not a pad size and a direction"));
+    return readCategory(words, 0, problem);
 }
 
-std::optional<Run> readRunWords(QByteArrayView text) {
-    return readRun(wordsOf(text), 0);
+std::optional<Run> readRunWords(QByteArrayView text, QString* problem) {
+    return readRun(wordsOf(text), 0, problem);
 }
 
 const Run* bestRunOf(const RunsFileValues& values, const Category& category) {
@@ -216,10 +229,7 @@ QByteArray writeRunsFile(const RunsFileValues& values) {
 
 RunsFileValues readRunsFile(const QByteArray& bytes, bool* whole) {
     RunsFileValues values;
-    // A UTF-8 byte-order mark, which some editors write, is no part of the text.
-    QByteArrayView text(bytes);
-    if (text.startsWith("\xef\xbb\xbf"))
-        text = text.sliced(3);
+    const QByteArrayView text = withoutByteOrderMark(bytes);
     QList<QByteArrayView> lines;
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = text.indexOf('\n', start);
@@ -300,12 +310,14 @@ void mergeRuns(RunsFileValues& values, const RunsFileValues& other) {
 
 void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction,
             RacePad pad) {
-    const Category category{padSize, direction};
-    if (pad == RacePad::Kept && run.isValid()) {
-        values.last = CategoryRun{category, run};
+    const Finish finish{run.date, run.timeOfDay, run.result, padSize, direction};
+    if (raceProblem(finish))
+        return;
+    if (pad == RacePad::Kept && !raceProblem(finish.category(), run)) {
+        values.last = CategoryRun{finish.category(), run};
         offerBest(values, *values.last);
     }
-    values.finishes.push_back({run.date, run.timeOfDay, run.result, padSize, direction});
+    values.finishes.push_back(finish);
     keepNewest(values.finishes);
 }
 

@@ -57,31 +57,37 @@ struct RunsFileValues {
     bool operator==(const RunsFileValues&) const = default;
 };
 
+// The text without the UTF-8 byte-order mark that some editors write in front.
+QByteArrayView withoutByteOrderMark(QByteArrayView text);
+
 // The version N of a file's first line "<header> N" (N a whole number from 1
 // on, with no leading 0); nothing when the line is not such a line.
 std::optional<int> headerVersion(QByteArrayView line, QLatin1StringView header);
 
 // A category as a record's lines give it, "size direction", and a run,
-// "date time result t1 ... t100"; and the same read back, nothing when the text
-// is not one.
+// "date time result t1 ... t100"; and the same read back as words, nothing
+// when the text is not such words (and `problem`, when given, says what is
+// wrong, in words that fit into a sentence). Whether they are a race this game
+// could have recorded is for raceProblem().
 QByteArray categoryWords(const Category& category);
 QByteArray runWords(const Run& run);
-std::optional<Category> readCategoryWords(QByteArrayView text);
-std::optional<Run> readRunWords(QByteArrayView text);
+std::optional<Category> readCategoryWords(QByteArrayView text, QString* problem = nullptr);
+std::optional<Run> readRunWords(QByteArrayView text, QString* problem = nullptr);
 
 // The best run of `category`; null when it has none.
 const Run* bestRunOf(const RunsFileValues& values, const Category& category);
 
 QByteArray writeRunsFile(const RunsFileValues& values);
 
-// Reads a record's text; a UTF-8 byte-order mark in front of it (some editors
-// write one) is no part of it. A foreign text (another first line) gives an
-// empty record, and so does one of a later version, marked as such. In a
-// record of the first version, the best and the last run each go to the
-// category of the finish run at the same date and time, and are dropped when
-// there is none. A line that is damaged (a run whose times do not rise or that
-// has fewer than 100, a number that does not convert, a date that is not one)
-// is dropped and the rest is kept; finishes past MaxFinishes drop the oldest.
+// Reads a record's text (a byte-order mark in front is passed over). A foreign
+// text (another first line) gives an empty record, and so does one of a later
+// version, marked as such. In a record of the first version, the best and the
+// last run each go to the category of the finish run at the same date and
+// time, and are dropped when there is none. A line that is damaged (fewer than
+// 100 times, a number that does not convert) or that is no race this game could
+// have recorded (raceProblem(): times that fall, a result the clock could not
+// give, a pad size the game does not have, a date that is not one) is dropped
+// and the rest is kept; finishes past MaxFinishes drop the oldest.
 // `whole`, when given, says whether every line went into the record: none was
 // dropped, unknown, foreign or replaced by a later line of its kind (empty
 // lines and an empty text are whole; a later version's text is not).
@@ -99,10 +105,12 @@ void mergeRuns(RunsFileValues& values, const RunsFileValues& other);
 enum class RacePad { Kept, Changed };
 
 // Adds a finished run of the pad it was begun on (`padSize`, `direction`): a
-// finish at the end of the list and, when the run is valid and its pad was
-// kept, the last run and its category's best run when its result beats that
-// best (or there is none). A race whose pad was changed is nobody's run: it is
-// only a finish.
+// finish at the end of the list and, when the run is a race this game could
+// have recorded (raceProblem()) and its pad was kept, the last run and its
+// category's best run when its result beats that best (or there is none). A
+// race whose pad was changed is nobody's run: it is only a finish. A finish
+// that is none (a pad size the Option menu does not offer, which a data file
+// may give, or a result the clock could not give) is not added at all.
 void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction,
             RacePad pad = RacePad::Kept);
 

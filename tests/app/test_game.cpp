@@ -26,15 +26,27 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 namespace pelgor {
 namespace {
 
 using fakes::Log;
+
+// A click on the pad, GO (silently, with the sound off) and the clock's first
+// tick, a tick's time on: a race's result is a tick of its clock, and the
+// record keeps only runs that have one.
+void goAndTick(RaceEngine& race) {
+    race.padClick(0);
+    race.timer2Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(RaceTickMs));
+    race.timer1Tick();
+}
 
 class GameTest : public testing::Test {
   protected:
@@ -243,8 +255,7 @@ TEST_F(GameTest, TheRaceRecordOutlivesTheProgram) {
     form.M_Ghost->trigger();
     dialogs.answers = {Dialogs::Answer::No};
     RaceEngine& race = form.race();
-    race.padClick(0);
-    race.timer2Tick();
+    goAndTick(race);
     for (int entry = 0; entry <= 100; ++entry)
         race.padMove(entry % 4);
     ASSERT_EQ(log.back(), "endProgram, file new");
@@ -408,8 +419,7 @@ TEST_F(GameTest, AFileNotReadWholeAtTheWayOutIsKeptAndNamedThere) {
 void runRace(Form1& form, fakes::LoggingDialogs& dialogs) {
     dialogs.answers = {Dialogs::Answer::Yes};
     RaceEngine& race = form.race();
-    race.padClick(0);
-    race.timer2Tick(); // GO, silently
+    goAndTick(race);
     for (int entry = 0; entry <= 100; ++entry)
         race.padMove(entry % 4);
 }
@@ -860,6 +870,81 @@ TEST_F(GameTest, ARaceOnAChangedPadLeavesTheLastRunAsItWas) {
     EXPECT_EQ(record.last->run.metreTimes, first);
     ASSERT_EQ(record.best.size(), 1u);
     EXPECT_EQ(record.best[0].run.metreTimes, first);
+}
+
+// A run file that no race of the game could have given is refused at once,
+// whatever the pad raced on: one box names the file and says on which line
+// what is wrong, in one sentence; the ghost stays as it was.
+TEST_F(GameTest, ARunFileNoRaceCouldGiveIsRefusedSayingWhereAndWhat) {
+    writeDataFile(corpus("lf-line-ends.dat")); // x1, clockwise
+    startGame();
+    Form1& form = game->form();
+    QByteArray times;
+    for (int k = 1; k <= RaceMetres; ++k)
+        times += ' ' + QByteArray::number(0.125 * k);
+    const QByteArray run = "run 2026-12-13 14:05:09 12.5" + times + '\n';
+    const struct {
+        const char* why;
+        QByteArray text;
+        const char* problem;
+    } rows[] = {
+        {"the x99 pad", "Pelgor run 1\nname Lumo\ncategory 99 clockwise\n" + run,
+         "On line 3, the pad size x99 is not one the game offers (x1 to x5)."},
+        {"a result of 0 s",
+         "Pelgor run 1\nname Lumo\ncategory 1 clockwise\nrun 2026-12-13 14:05:09 0" + times + '\n',
+         "On line 4, the result comes before the race clock's first tick, 20 ms after GO."},
+        {"a name with a tab", "Pelgor run 1\nname Lumo\tfast\ncategory 1 clockwise\n" + run,
+         "On line 2, the name holds a tab."},
+    };
+    const QString path = dir.filePath("crafted.pelgor-run");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.text);
+        file.close();
+        dialogs.shown.clear();
+        dialogs.openPaths = {path};
+        form.M_GhostFile->trigger();
+        ASSERT_EQ(dialogs.shown.size(), 1u) << "a question was asked about a run that is none";
+        EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Critical);
+        EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+                  (QDir::toNativeSeparators(path) + " cannot be raced as a ghost:\r" + row.problem)
+                      .toStdString());
+        EXPECT_TRUE(form.ghostRun().empty());
+        EXPECT_FALSE(form.M_GhostFile->isChecked());
+    }
+    // The same run on a pad of the game's is raced.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("Pelgor run 1\nname Lumo\ncategory 1 clockwise\n" + run);
+    file.close();
+    dialogs.shown.clear();
+    dialogs.openPaths = {path};
+    form.M_GhostFile->trigger();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(form.ghostRun().size(), size_t(RaceMetres));
+}
+
+// A data file may give the pad a size the Option menu does not offer: such a
+// race is ranked in the table as every finish is, but it belongs to no
+// category, so the race's own record keeps nothing of it.
+TEST_F(GameTest, ARaceOnAPadTheMenuDoesNotOfferIsNotRecorded) {
+    QByteArray data = corpus("lf-line-ends.dat");
+    data.replace("\"MSSize\",1\n", "\"MSSize\",7\n");
+    writeDataFile(data);
+    startGame();
+    Form1& form = game->form();
+    ASSERT_EQ(program.options.MSSize, 7);
+    dialogs.shown.clear();
+    runRace(form, dialogs);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown[0].title, "Goal !") << "the finish is ranked as always";
+    EXPECT_FALSE(form.M_LastRace->isEnabled());
+    EXPECT_TRUE(form.ghostRun().empty());
+    form.M_RS[0]->trigger(); // x1
+    runRace(form, dialogs);
+    EXPECT_TRUE(form.M_LastRace->isEnabled()) << "a race on the x1 pad is recorded";
 }
 
 // With no best run on the pad chosen, there is nothing to export: a box says so.

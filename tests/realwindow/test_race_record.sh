@@ -6,8 +6,9 @@
 # its own ghost: none on the x2 pad after an x1 race, the x1 one again on x1.
 # The x1 best run exported (under a name that looks like markup, longer than
 # the name field takes) is raced as the ghost by a fresh copy of the game,
-# whose Last Race window keeps within the screen; a record of the first
-# version still shows its runs.
+# whose Last Race window keeps within the screen (the same run on a pad the
+# game does not have is refused); a record of the first version still shows
+# its runs.
 source "$(dirname "$0")/lib.sh"
 
 # Silent, clockwise, size 1, the first character, an empty table; no record.
@@ -186,6 +187,21 @@ write_data_file "#TRUE#" 1 0 "#FALSE#"
 start_game
 skip_splash
 locate_field
+# The same run on a pad the game does not have is no race of the game's: a box
+# says so, and nothing asks whether to race it.
+sed 's/^category 1 clockwise$/category 99 clockwise/' "$WORK/shared.pelgor-run" >"$WORK/x99.pelgor-run"
+press_in "$WIN" alt+o
+sleep 0.3
+xdotool key f
+sleep 0.5
+answer_file_dialog "Ghost From File" "$WORK/x99.pelgor-run"
+BOX=$(find_window "Pelgor")
+shot refused
+press_in "$BOX" Return
+wait_window_closed "$BOX" "the box about the run on the x99 pad did not close"
+xdotool search --onlyvisible --name '^Ghost From File$' >/dev/null 2>&1 &&
+    fail "a run on the x99 pad was offered to race"
+echo "run no race could give refused OK"
 press_in "$WIN" alt+o
 sleep 0.3
 xdotool key f

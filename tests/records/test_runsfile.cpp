@@ -33,6 +33,12 @@ Run steadyRun(const char* date, const char* time, float reaction, float perMetre
     return run;
 }
 
+// Metre times of 1/8 s each up to `finish`, a whole number of eighths from 13
+// on: a run of that result.
+std::vector<float> timesTo(float finish) {
+    return steadyRun("", "", finish - 0.125f * (RaceMetres - 1), 0.125f).metreTimes;
+}
+
 QByteArray metreLine(float reaction, float perMetre) {
     QByteArray line;
     for (float t : steadyRun("", "", reaction, perMetre).metreTimes)
@@ -41,16 +47,16 @@ QByteArray metreLine(float reaction, float perMetre) {
 }
 
 const Category x1Clockwise{1, Direction::Clockwise};
-const Category x25Anticlockwise{2.5f, Direction::Anticlockwise};
+const Category x4Anticlockwise{4, Direction::Anticlockwise};
 
 RunsFileValues goldenRecord() {
     RunsFileValues v;
     v.ghost = true;
     v.best = {{x1Clockwise, steadyRun("2026-12-13", "14:05:09", 0.5f, 0.125f)},
-              {x25Anticlockwise, steadyRun("2026-12-13", "14:06:01", 0.75f, 0.25f)}};
+              {x4Anticlockwise, steadyRun("2026-12-13", "14:06:01", 0.75f, 0.25f)}};
     v.last = v.best[1];
     v.finishes = {{"2026-12-13", "14:05:09", 12.875f, 1, Direction::Clockwise},
-                  {"2026-12-13", "14:06:01", 25.5f, 2.5f, Direction::Anticlockwise}};
+                  {"2026-12-13", "14:06:01", 25.5f, 4, Direction::Anticlockwise}};
     return v;
 }
 
@@ -61,14 +67,14 @@ const QByteArray goldenText = "Pelgor runs 2\n"
                               "best 1 clockwise 2026-12-13 14:05:09 12.875" +
                               metreLine(0.5f, 0.125f) +
                               "\n"
-                              "best 2.5 anticlockwise 2026-12-13 14:06:01 25.5" +
+                              "best 4 anticlockwise 2026-12-13 14:06:01 25.5" +
                               metreLine(0.75f, 0.25f) +
                               "\n"
-                              "last 2.5 anticlockwise 2026-12-13 14:06:01 25.5" +
+                              "last 4 anticlockwise 2026-12-13 14:06:01 25.5" +
                               metreLine(0.75f, 0.25f) +
                               "\n"
                               "finish 2026-12-13 14:05:09 12.875 1 clockwise\n"
-                              "finish 2026-12-13 14:06:01 25.5 2.5 anticlockwise\n";
+                              "finish 2026-12-13 14:06:01 25.5 4 anticlockwise\n";
 
 TEST(RunsFileFormat, WritesGoldenTextAndReadsItBack) {
     EXPECT_EQ(writeRunsFile(goldenRecord()), goldenText);
@@ -127,25 +133,25 @@ TEST(RunsFileFormat, DropsDamagedLinesAndIgnoresForeignText) {
          without(5, "finish 2026-12-13x 14:05:09 12.875 1 clockwise"), dropFirstFinish},
         {"a time with dashes",
          without(2, "best 1 clockwise 2026-12-13 14-05-09 12.875" + bestTimes), dropFirstBest},
-        {"a time one digit short", without(6, "finish 2026-12-13 14:6:01 25.5 2.5 anticlockwise"),
+        {"a time one digit short", without(6, "finish 2026-12-13 14:6:01 25.5 4 anticlockwise"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
         // Digits of other scripts: an Arabic-Indic one (UTF-8) and a Latin-1
         // superscript two.
         {"an Arabic-Indic digit in the time",
-         without(6, "finish 2026-12-13 14:06:0\xd9\xa1 25.5 2.5 anticlockwise"),
+         without(6, "finish 2026-12-13 14:06:0\xd9\xa1 25.5 4 anticlockwise"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
         {"a superscript digit in the date",
-         without(6, "finish 2026-12-1\xb2 14:06:01 25.5 2.5 anticlockwise"),
+         without(6, "finish 2026-12-1\xb2 14:06:01 25.5 4 anticlockwise"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
         // A negative result could never be beaten: the line is damaged.
         {"a negative best", without(2, "best 1 clockwise 2026-12-13 14:05:09 -1" + bestTimes),
          dropFirstBest},
         {"a negative last",
-         without(4, "last 2.5 anticlockwise 2026-12-13 14:06:01 -0.5" + metreLine(0.75f, 0.25f)),
+         without(4, "last 4 anticlockwise 2026-12-13 14:06:01 -0.5" + metreLine(0.75f, 0.25f)),
          [](RunsFileValues& v) { v.last.reset(); }},
         {"a negative finish", without(5, "finish 2026-12-13 14:05:09 -12.875 1 clockwise"),
          dropFirstFinish},
-        {"an unknown direction", without(6, "finish 2026-12-13 14:06:01 25.5 2.5 sideways"),
+        {"an unknown direction", without(6, "finish 2026-12-13 14:06:01 25.5 4 sideways"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
         {"a size of 0", without(6, "finish 2026-12-13 14:06:01 25.5 0 anticlockwise"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
@@ -167,6 +173,34 @@ TEST(RunsFileFormat, DropsDamagedLinesAndIgnoresForeignText) {
          [](RunsFileValues& v) { v = {}; }},
         {"nothing", "", [](RunsFileValues& v) { v = {}; }},
         {"binary noise", QByteArray("\0\xff\n\n\0", 5), [](RunsFileValues& v) { v = {}; }},
+        // What some editors write: a byte-order mark in front.
+        {"a byte-order mark", "\xef\xbb\xbf" + goldenText, [](RunsFileValues&) {}},
+        {"a byte-order mark and CR LF line ends",
+         "\xef\xbb\xbf" + QByteArray(goldenText).replace("\n", "\r\n"), [](RunsFileValues&) {}},
+        {"two byte-order marks", "\xef\xbb\xbf\xef\xbb\xbf" + goldenText,
+         [](RunsFileValues& v) { v = {}; }},
+        // Lines no race of the game could have given.
+        {"a best on the x6 pad",
+         without(2, "best 6 clockwise 2026-12-13 14:05:09 12.875" + bestTimes), dropFirstBest},
+        {"a last on a pad of size 2.5",
+         without(4, "last 2.5 anticlockwise 2026-12-13 14:06:01 25.5" + metreLine(0.75f, 0.25f)),
+         [](RunsFileValues& v) { v.last.reset(); }},
+        {"a best of the date 9999-99-99",
+         without(2, "best 1 clockwise 9999-99-99 14:05:09 12.875" + bestTimes), dropFirstBest},
+        {"a best whose metres all come at GO",
+         without(2, "best 1 clockwise 2026-12-13 14:05:09 0" + metreLine(0, 0)), dropFirstBest},
+        {"a best whose result is far before its 100th metre",
+         without(2, "best 1 clockwise 2026-12-13 14:05:09 1" + bestTimes), dropFirstBest},
+        {"a best whose last time is 1e30 s",
+         without(2, "best 1 clockwise 2026-12-13 14:05:09 12.875" +
+                        bestTimes.left(bestTimes.lastIndexOf(' ')) + " 1e30"),
+         dropFirstBest},
+        {"a finish on the x7 pad", without(5, "finish 2026-12-13 14:05:09 12.875 7 clockwise"),
+         dropFirstFinish},
+        {"a finish of 500 s", without(5, "finish 2026-12-13 14:05:09 500 1 clockwise"),
+         dropFirstFinish},
+        {"a finish at 24:00:00", without(5, "finish 2026-12-13 24:00:00 12.875 1 clockwise"),
+         dropFirstFinish},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -177,18 +211,20 @@ TEST(RunsFileFormat, DropsDamagedLinesAndIgnoresForeignText) {
 }
 
 TEST(RunsFileFormat, KeepsTheNewestThousandFinishes) {
+    // Finish i has the result 10 + i/64 s.
+    const auto result = [](int i) { return 10 + float(i) / 64; };
     RunsFileValues v;
     for (int i = 0; i < MaxFinishes + 5; ++i)
-        v.finishes.push_back({"2026-12-13", "10:00:00", float(i), 1, Direction::Clockwise});
+        v.finishes.push_back({"2026-12-13", "10:00:00", result(i), 1, Direction::Clockwise});
     const RunsFileValues read = readRunsFile(writeRunsFile(v));
     ASSERT_EQ(read.finishes.size(), size_t(MaxFinishes));
-    EXPECT_EQ(read.finishes.front().result, 5);
-    EXPECT_EQ(read.finishes.back().result, MaxFinishes + 4);
+    EXPECT_EQ(read.finishes.front().result, result(5));
+    EXPECT_EQ(read.finishes.back().result, result(MaxFinishes + 4));
 
     RunsFileValues added = read;
     addRun(added, steadyRun("2026-12-14", "09:00:00", 0.5f, 0.2f), 1, Direction::Clockwise);
     ASSERT_EQ(added.finishes.size(), size_t(MaxFinishes));
-    EXPECT_EQ(added.finishes.front().result, 6);
+    EXPECT_EQ(added.finishes.front().result, result(6));
     EXPECT_EQ(added.finishes.back().date, "2026-12-14");
 }
 
@@ -278,7 +314,9 @@ TEST(RunsFileFormat, ARaceOnAChangedPadIsOnlyAFinish) {
 
 TEST(RunsFileFormat, CategoriesReadAsThePlayerDoes) {
     EXPECT_EQ(categoryText(x1Clockwise), "x1 pad, clockwise");
-    EXPECT_EQ(categoryText(x25Anticlockwise), "x2.5 pad, anticlockwise");
+    EXPECT_EQ(categoryText(x4Anticlockwise), "x4 pad, anticlockwise");
+    // A data file may give the pad a size of its own, which messages name.
+    EXPECT_EQ(categoryText({2.5f, Direction::Anticlockwise}), "x2.5 pad, anticlockwise");
 }
 
 // A record of the first version, which kept one best over every category: its
@@ -317,6 +355,46 @@ TEST(RunsFileFormat, AFirstVersionRecordIsReadIntoCategories) {
     EXPECT_TRUE(writeRunsFile(read).startsWith("Pelgor runs 2\n"));
 }
 
+// A finished race is recorded only as far as it is a race of the game: a run
+// that breaks a rule of its own is a finish only, and a race on a pad the
+// Option menu does not offer (a data file may give any size) or with a result
+// the clock cannot give is not recorded at all.
+TEST(RunsFileFormat, AddingARunKeepsWhatARaceCanBe) {
+    const pelgor::Run good = steadyRun("2026-12-14", "09:00:00", 0.5f, 0.125f);
+    pelgor::Run short99 = good;
+    short99.metreTimes.pop_back();
+    pelgor::Run falling = good;
+    std::swap(falling.metreTimes[10], falling.metreTimes[11]);
+    pelgor::Run untimed = good;
+    untimed.result = 0;
+    pelgor::Run dateless = good;
+    dateless.date = "2026-13-01";
+    const struct {
+        const char* why;
+        const pelgor::Run& run;
+        float padSize;
+        bool kept, finish;
+    } rows[] = {
+        {"a run on the x5 pad", good, 5, true, true},
+        {"99 metres", short99, 1, false, true},
+        {"times that fall", falling, 1, false, true},
+        {"the x7 pad of a data file", good, 7, false, false},
+        {"the x2.5 pad of a data file", good, 2.5f, false, false},
+        {"no tick before the finish", untimed, 1, false, false},
+        {"no day", dateless, 1, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        RunsFileValues v;
+        addRun(v, row.run, row.padSize, Direction::Anticlockwise);
+        EXPECT_EQ(v.last.has_value(), row.kept);
+        EXPECT_EQ(v.best.size(), row.kept ? 1u : 0u);
+        EXPECT_EQ(v.finishes.size(), row.finish ? 1u : 0u);
+        // What was added reads back as it is.
+        EXPECT_EQ(readRunsFile(writeRunsFile(v)), v);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The file on disk
 
@@ -344,7 +422,7 @@ TEST(RunsFileStore, SavesLoadsAndMergesWithAnotherCopy) {
     RunsFileValues expected = goldenRecord();
     expected.ghost = false;
     expected.best[0] = {x1Clockwise, fast};
-    expected.best.push_back({{3, Direction::Clockwise}, later});
+    expected.best.insert(expected.best.begin() + 1, {{3, Direction::Clockwise}, later});
     expected.last = CategoryRun{{3, Direction::Clockwise}, later};
     expected.finishes.push_back({"2026-12-14", "10:00:00", fast.result, 1, Direction::Clockwise});
     expected.finishes.push_back({"2026-12-14", "10:00:05", later.result, 3, Direction::Clockwise});
@@ -375,12 +453,12 @@ TEST(RunsFileStore, TwoCopiesMergeTheBetterBestOfEachCategory) {
     addRun(first, a2, 2, Direction::Clockwise);
     addRun(second, b1, 1, Direction::Clockwise);
     addRun(second, b2, 2, Direction::Clockwise);
-    addRun(second, b2, 2.5f, Direction::Anticlockwise);
+    addRun(second, b2, 4, Direction::Anticlockwise);
 
     RunsFileValues merged = first;
     mergeRuns(merged, second);
     EXPECT_EQ(merged.best, (std::vector<CategoryRun>{
-                               {x1Clockwise, b1}, {x2Clockwise, a2}, {x25Anticlockwise, b2}}));
+                               {x1Clockwise, b1}, {x2Clockwise, a2}, {x4Anticlockwise, b2}}));
     EXPECT_EQ(merged.last, second.last);
     RunsFileValues mergedOtherWay = second;
     mergeRuns(mergedOtherWay, first);
@@ -400,7 +478,7 @@ TEST(RunsFileStore, ALaterVersionsRecordIsLeftAlone) {
     record.load(path);
     EXPECT_TRUE(record.values().laterVersion);
     EXPECT_TRUE(record.values().best.empty());
-    record.addFinish(13.5f, steadyRun("", "", 0.5f, 0.125f).metreTimes, 1, Direction::Clockwise);
+    record.addFinish(13.5f, timesTo(13.5f), 1, Direction::Clockwise);
     const std::optional<SaveFailure> failure = record.save(path);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->path, path);
@@ -653,9 +731,9 @@ TEST(KeptCopyText, NamesEachFileAndItsCopyABlankLineApart) {
 
 TEST(RunsFileStore, ARecordDatesItsRunsAndListsTheResults) {
     RaceRecord record([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7)); });
-    record.addFinish(13.5f, steadyRun("", "", 0.5f, 0.125f).metreTimes, 2, Direction::Clockwise);
-    record.addFinish(12.5f, steadyRun("", "", 0.5f, 0.11f).metreTimes, 2, Direction::Clockwise);
-    record.addFinish(14.5f, steadyRun("", "", 0.5f, 0.13f).metreTimes, 1, Direction::Clockwise);
+    record.addFinish(13.5f, timesTo(13.5f), 2, Direction::Clockwise);
+    record.addFinish(12.5f, timesTo(12.5f), 2, Direction::Clockwise);
+    record.addFinish(14.5f, timesTo(14.5f), 1, Direction::Clockwise);
     EXPECT_EQ(record.results({2, Direction::Clockwise}), (std::vector<float>{13.5f, 12.5f}));
     EXPECT_EQ(record.results({1, Direction::Clockwise}), (std::vector<float>{14.5f}));
     EXPECT_TRUE(record.results({2, Direction::Anticlockwise}).empty());
