@@ -5,8 +5,8 @@
 
 #include "fakes/loggingfakes.h"
 #include "race/form1.h"
-#include "records/keptcopies.h"
 #include "records/hostilefiles.h"
+#include "records/keptcopies.h"
 #include "records/run_fixtures.h"
 #include "records/runsfile.h"
 #include "records/sharedrun.h"
@@ -744,6 +744,9 @@ TEST_P(GamePadChangeTest, ARaceIsOnlyARunOfThePadItWasRacedOn) {
     race.padClick(0);
     choose(c.atReady);
     race.timer2Tick(); // GO, silently
+    // One tick of the race clock, as every race the game records has.
+    std::this_thread::sleep_for(std::chrono::milliseconds(RaceTickMs));
+    race.timer1Tick();
     for (int entry = 0; entry <= 100; ++entry) {
         if (entry == 100)
             choose(c.at99m);
@@ -850,8 +853,7 @@ TEST_F(GameTest, ARaceOnAChangedPadLeavesTheLastRunAsItWas) {
 
     dialogs.answers = {Dialogs::Answer::Yes};
     RaceEngine& race = form.race();
-    race.padClick(0);
-    race.timer2Tick();
+    goAndTick(race);
     for (int entry = 0; entry <= 100; ++entry) {
         if (entry == 100)
             form.M_RS[4]->trigger();

@@ -293,7 +293,7 @@ TEST(RunsFileFormat, ARaceOnAChangedPadIsOnlyAFinish) {
     addRun(v, steadyRun("2026-12-13", "10:00:00", 0.5f, 0.2f), 1, Direction::Clockwise);
     const RunsFileValues before = v;
     const pelgor::Run faster = steadyRun("2026-12-13", "10:01:00", 0.5f, 0.1f);
-    for (const Category& begunOn : {x1Clockwise, x25Anticlockwise}) {
+    for (const Category& begunOn : {x1Clockwise, x4Anticlockwise}) {
         SCOPED_TRACE(categoryText(begunOn).toStdString());
         v = before;
         addRun(v, faster, begunOn.padSize, begunOn.direction, RacePad::Changed);
@@ -749,16 +749,16 @@ TEST(RunsFileStore, ARecordDatesItsRunsAndListsTheResults) {
 TEST(RunsFileStore, ARecordListsARaceOnAChangedPadButKeepsNoRunOfIt) {
     RaceRecord record([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7)); });
     const Category x2Clockwise{2, Direction::Clockwise};
-    record.addFinish(13.5f, steadyRun("", "", 0.5f, 0.125f).metreTimes, 2, Direction::Clockwise,
+    record.addFinish(12.86f, steadyRun("", "", 0.5f, 0.125f).metreTimes, 2, Direction::Clockwise,
                      RacePad::Kept);
-    record.addFinish(12.5f, steadyRun("", "", 0.5f, 0.11f).metreTimes, 2, Direction::Clockwise,
+    record.addFinish(11.38f, steadyRun("", "", 0.5f, 0.11f).metreTimes, 2, Direction::Clockwise,
                      RacePad::Changed);
-    EXPECT_EQ(record.results(x2Clockwise), (std::vector<float>{13.5f, 12.5f}));
+    EXPECT_EQ(record.results(x2Clockwise), (std::vector<float>{12.86f, 11.38f}));
     const pelgor::Run* best = bestRunOf(record.values(), x2Clockwise);
     ASSERT_TRUE(best);
-    EXPECT_EQ(best->result, 13.5f);
+    EXPECT_EQ(best->result, 12.86f);
     ASSERT_TRUE(record.values().last.has_value());
-    EXPECT_EQ(record.values().last->run.result, 13.5f);
+    EXPECT_EQ(record.values().last->run.result, 12.86f);
 }
 
 // Special files where the record should be: loading gives an empty record at
