@@ -340,8 +340,9 @@ void Game::ghostFromFile() {
         return;
     }
     form_->M_GhostFile->setChecked(false);
-    const QString path = dialogs_.openFileName(
-        GhostFileTitle, sharedRunFolder(), QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
+    const QString path =
+        dialogs_.openFileName(GhostFileTitle, sharedRunFolder(),
+                              QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
     if (path.isEmpty())
         return;
     raceGhostFile(path);
