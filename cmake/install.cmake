@@ -11,6 +11,7 @@
 #   <prefix>/share/icons/hicolor/<n>x<n>/apps/org.tamsel.pelgor.png   n = 16 .. 256
 #   <prefix>/share/icons/hicolor/scalable/apps/org.tamsel.pelgor.svg
 #   <prefix>/share/metainfo/org.tamsel.pelgor.metainfo.xml
+#   <prefix>/share/mime/packages/org.tamsel.pelgor.xml   the type of shared runs
 #   <prefix>/share/man/man6/pelgor.6.gz
 #   <prefix>/share/doc/pelgor/     copyright, changelog.gz (Debian's formats)
 #
@@ -24,6 +25,8 @@
 include(GNUInstallDirs)
 
 set(PELGOR_DESKTOP_ID org.tamsel.pelgor)
+# The type of a shared run, "*.pelgor-run", which the desktop entry opens.
+set(PELGOR_RUN_MIME_TYPE application/x-pelgor-run)
 set(PELGOR_HOMEPAGE https://tamsel.org/pelgor/)
 set(PELGOR_RELEASE_DATE 2026-12-13)
 set(PELGOR_INSTALL_APPDIR lib/pelgor CACHE STRING
@@ -165,6 +168,14 @@ configure_file(${PELGOR_DIST_DIR}/${PELGOR_DESKTOP_ID}.metainfo.xml.in
     ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.metainfo.xml @ONLY)
 install(FILES ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo PERMISSIONS ${PELGOR_DATA_PERMISSIONS})
+
+# The type of a shared run, for file managers to open it in the game. The
+# package leaves the database's update to shared-mime-info's trigger; an install
+# elsewhere runs update-mime-database on <prefix>/share/mime.
+configure_file(${PELGOR_DIST_DIR}/${PELGOR_DESKTOP_ID}.mime.xml.in
+    ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.xml @ONLY)
+install(FILES ${PELGOR_DIST_BINARY_DIR}/${PELGOR_DESKTOP_ID}.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages PERMISSIONS ${PELGOR_DATA_PERMISSIONS})
 
 # The icons are drawn at build time from the program's 32 x 32 icon.
 # (Cached so that the install test compares the icons with the same picture.)

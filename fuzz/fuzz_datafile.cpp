@@ -8,15 +8,13 @@
 //    settle after one round, as writing keeps 7 significant digits; a text
 //    holding a double quote comes back cut short at it, as the file format
 //    has no way to write one).
-// The same bytes are read as the race's record too: every run read is valid,
-// at most MaxFinishes finishes are kept, and writing what was read and reading
-// it again gives the same record.
+// The same bytes are read as the race's record and as a shared run too, with
+// those readers' checks (runchecks.h).
 // Built for libFuzzer by bench/fuzz.sh, and with a replay main() as a test over
 // the committed corpus.
 
 #include "records/datafileformat.h"
-#include "records/runsfile.h"
-#include "records/sharedrun.h"
+#include "runchecks.h"
 
 #include <QByteArray>
 
@@ -59,34 +57,12 @@ DataFileValues valuesOf(const DataFileRead& read) {
     return values;
 }
 
-void checkRunsFile(const QByteArray& bytes) {
-    const pelgor::RunsFileValues read = pelgor::readRunsFile(bytes);
-    for (std::size_t i = 0; i < read.best.size(); ++i) {
-        check(read.best[i].run.isValid(), "an invalid best run was read");
-        check(i == 0 || read.best[i - 1].category < read.best[i].category,
-              "the best runs are not one per category, in order");
-    }
-    check(!read.last || read.last->run.isValid(), "an invalid last run was read");
-    check(read.finishes.size() <= size_t(pelgor::MaxFinishes), "too many finishes were kept");
-    // A later version's record is never written.
-    check(!read.laterVersion || (read.best.empty() && !read.last && read.finishes.empty()),
-          "a later version's record was read");
-    check(read.laterVersion || pelgor::readRunsFile(pelgor::writeRunsFile(read)) == read,
-          "a record did not read back as it was written");
-
-    const pelgor::SharedRunRead shared = pelgor::readSharedRun(bytes);
-    check(shared.run.has_value() == shared.problem.isEmpty(), "a run file read both or neither");
-    check(!shared.run ||
-              (shared.run->run.isValid() &&
-               pelgor::readSharedRun(pelgor::writeSharedRun(*shared.run)).run == shared.run),
-          "a run file did not read back as it was written");
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    checkRunsFile(bytes);
+    pelgor::fuzz::checkRunsFile(bytes);
+    pelgor::fuzz::checkSharedRun(bytes);
     const DataFileRead read = pelgor::readDataFile(bytes);
 
     const std::vector<bool> set = presence(read);

@@ -1,4 +1,4 @@
-// Runs the data file reader's fuzz checks over files named on the command line
+// Runs a reader's fuzz checks over files named on the command line
 // (or every file in named folders), for the test suite and for replaying a
 // crash without libFuzzer. Aborts on the first broken check.
 

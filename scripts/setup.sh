@@ -16,7 +16,8 @@ PELGOR_PACKAGES=(
 )
 # To test it: the test framework, a virtual X display with its tools, the
 # checkers of the desktop entry, the AppStream metainfo, the scalable icon and
-# the Debian package, man to render the manual page, `file`, which cpack needs
+# the Debian package, the desktop's MIME database and GIO's `gio`, which
+# resolves a run file's type and opens it as a file manager does, man to render the manual page, `file`, which cpack needs
 # to make the Debian package (a minimal Debian lacks it), a comma-decimal
 # locale, a window manager, and two desktops' clipboard managers (Xfce's
 # xfsettingsd and parcellite) with a session bus for them. The game also plays
@@ -32,6 +33,7 @@ PELGOR_PACKAGES=(
 PELGOR_TEST_PACKAGES=(
     libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick
     desktop-file-utils appstream libxml2-utils lintian man-db file
+    shared-mime-info libglib2.0-bin
     locales openbox xfce4-settings parcellite dbus-daemon
     pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio pulseaudio-utils
     fluid-soundfont-gm musescore-general-soundfont-small

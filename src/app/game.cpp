@@ -24,6 +24,13 @@
 
 namespace pelgor {
 
+namespace {
+
+// The title of Option > Ghost From File...'s dialog and boxes.
+constexpr QLatin1StringView GhostFileTitle{"Ghost From File"};
+
+} // namespace
+
 Game::Game(Program& program, Setup setup)
     : program_(program), setup_(std::move(setup)),
       effects_(setup_.effects ? *setup_.effects : ownEffects_),
@@ -65,6 +72,15 @@ void Game::start() {
         steps_.push_back({&formExposed_, [this] { ownDialogs_.prepare(); }});
     // What the start-up allocated for itself and freed goes back.
     steps_.push_back({&formExposed_, [] { releaseFreedHeap(); }});
+    // Where the copies of the files that could not be read whole are kept.
+    steps_.push_back({&formExposed_, [this] {
+                          if (const std::vector<KeptCopy> kept = takeKeptCopies(); !kept.empty())
+                              tell(keptCopyText(kept), Dialogs::Icon::Information);
+                      }});
+    // The command line's run file last: its boxes show over the window on
+    // screen, with nothing of the start-up left to wait behind them.
+    if (!setup_.runFile.isEmpty())
+        steps_.push_back({&formExposed_, [this] { raceGhostFile(setup_.runFile); }});
 
     if (setup_.splash) {
         showSplash();
@@ -182,6 +198,16 @@ void Game::connectParts() {
     connect(form, &Form1::exportRunRequested, this, &Game::exportBestRun);
     connect(form, &Form1::ghostFileRequested, this, &Game::ghostFromFile);
     connect(form, &Form1::categoryChanged, this, &Game::showRecordRuns);
+    // A race belongs to the pad it was begun on: one whose pad is changed
+    // before its finish is nobody's best or last run.
+    connect(&form->race(), &RaceEngine::reset, this, [this] {
+        raceBegunOn_ = currentCategory();
+        racePad_ = RacePad::Kept;
+    });
+    connect(form, &Form1::categoryChanged, this, [this] {
+        if (!(currentCategory() == raceBegunOn_))
+            racePad_ = RacePad::Changed;
+    });
     connect(form, &Form1::lastRaceRequested, this, &Game::showLastRace);
     connect(records, &Records::firstPlaceTaken, form, [form] { form->showHighScoreItems(true); });
     connect(records, &Records::copied, this, [](const QString& text) {
@@ -225,7 +251,8 @@ bool Game::readDataFile() {
 }
 
 void Game::recordFinish(float time, const std::vector<float>& metreTimes) {
-    raceRecord_->addFinish(time, metreTimes, program_.options.MSSize, program_.options.direction);
+    raceRecord_->addFinish(time, metreTimes, raceBegunOn_.padSize, raceBegunOn_.direction,
+                           racePad_);
     showRecordRuns();
 }
 
@@ -274,11 +301,16 @@ void Game::exportBestRun() {
         return;
     }
     const QString title = QStringLiteral("Export Best Run");
-    const std::optional<QString> name =
-        dialogs_.text(title, QStringLiteral("A name to go with the run (you may leave it empty):"));
+    const std::optional<QString> name = dialogs_.text(
+        title,
+        QStringLiteral("A name to go with the best run on the %1, up to %2 characters "
+                       "(you may leave it empty):")
+            .arg(categoryText(category))
+            .arg(MaxSharedRunName),
+        MaxSharedRunName);
     if (!name)
         return;
-    const QString suggested = QDir::homePath() + QStringLiteral("/Pelgor best run, ") +
+    const QString suggested = sharedRunFolder() + QStringLiteral("/Pelgor best run, ") +
                               categoryText(category) + SharedRunSuffix;
     QString path = dialogs_.saveFileName(title, suggested,
                                          QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
@@ -287,8 +319,19 @@ void Game::exportBestRun() {
     if (!path.endsWith(SharedRunSuffix))
         path += SharedRunSuffix;
     QString error;
-    if (!saveSharedRun(path, {*name, category, *best}, &error))
+    if (!saveSharedRun(path, {*name, category, *best}, &error)) {
         tell(QDir::toNativeSeparators(path) + QStringLiteral(" could not be saved:") + CR + error);
+        return;
+    }
+    dialogs_.message(
+        QStringLiteral("The best run on the %1 is saved as:").arg(categoryText(category)) + CR +
+            QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+        Dialogs::Buttons::Ok, Dialogs::Icon::Information, title);
+}
+
+// Where run files are exported to and looked for: the home folder.
+QString Game::sharedRunFolder() {
+    return QDir::homePath();
 }
 
 void Game::ghostFromFile() {
@@ -297,11 +340,15 @@ void Game::ghostFromFile() {
         return;
     }
     form_->M_GhostFile->setChecked(false);
-    const QString title = QStringLiteral("Ghost From File");
     const QString path =
-        dialogs_.openFileName(title, QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
+        dialogs_.openFileName(GhostFileTitle, sharedRunFolder(),
+                              QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
     if (path.isEmpty())
         return;
+    raceGhostFile(path);
+}
+
+void Game::raceGhostFile(const QString& path) {
     const SharedRunRead read = loadSharedRun(path);
     if (!read.run) {
         tell(QDir::toNativeSeparators(path) + QStringLiteral(" cannot be raced as a ghost:") + CR +
@@ -314,7 +361,7 @@ void Game::ghostFromFile() {
                                  .arg(categoryText(read.run->category), categoryText(category)) +
                              CR + QStringLiteral("Race it as your ghost anyway?"),
                          Dialogs::Buttons::YesNo, Dialogs::Icon::None,
-                         title) != Dialogs::Answer::Yes)
+                         GhostFileTitle) != Dialogs::Answer::Yes)
         return;
     fileGhost_ = *read.run;
     form_->M_GhostFile->setChecked(true);
@@ -335,6 +382,13 @@ void Game::tell(const QString& text, Dialogs::Icon icon) {
     dialogs_.message(text, Dialogs::Buttons::Ok, icon, QStringLiteral("Pelgor"));
 }
 
+std::vector<KeptCopy> Game::takeKeptCopies() {
+    std::vector<KeptCopy> kept = records_->takeKeptCopies();
+    for (KeptCopy& copy : raceRecord_->takeKeptCopies())
+        kept.push_back(std::move(copy));
+    return kept;
+}
+
 QString Game::runsFilePath() const {
     return pelgor::runsFilePath(QFileInfo(records_->dataFilePath()).path() + u'/');
 }
@@ -343,14 +397,20 @@ void Game::ExitProcess() {
     CuePlayer(program_, effects_).close();
     backgroundMusic_->close();
     help_->quit(helpFile());
-    // Both files are saved, then one box names each that could not be.
+    // Both files are saved, then one box names each that could not be, and
+    // the copies kept of files not read whole that the player has not been
+    // told of.
     std::vector<SaveFailure> failures;
     for (std::optional<SaveFailure> failure :
          {records_->saveDataFile(program_.options), raceRecord_->save(runsFilePath())})
         if (failure)
             failures.push_back(std::move(*failure));
-    if (!failures.empty())
-        dialogs_.message(saveFailureText(failures), Dialogs::Buttons::Ok, Dialogs::Icon::Critical,
+    QString text = saveFailureText(failures);
+    if (const std::vector<KeptCopy> kept = takeKeptCopies(); !kept.empty())
+        text += (text.isEmpty() ? QString() : QString(2, CR)) + keptCopyText(kept);
+    if (!text.isEmpty())
+        dialogs_.message(text, Dialogs::Buttons::Ok,
+                         failures.empty() ? Dialogs::Icon::Information : Dialogs::Icon::Critical,
                          QStringLiteral("Pelgor"));
     emit ended(true);
 }

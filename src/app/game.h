@@ -46,6 +46,9 @@ class Game final : public QObject {
         Dialogs* dialogs = nullptr;
         // The user's data folder to use instead of the standard one (tests).
         QString userDataFolder{};
+        // A run file to race as the ghost once the main window is on screen
+        // (the command line's), with the checks and boxes of Ghost From File.
+        QString runFile{};
     };
 
     Game(Program& program, Setup setup);
@@ -94,15 +97,23 @@ class Game final : public QObject {
     Category currentCategory() const;
     void showLastRace();
     // Game > Export Best Run...: the best run of the category chosen now, saved
-    // as a run file the player names.
+    // as a run file the player names; a box then says where it went.
     void exportBestRun();
+    // The folder Export suggests and Ghost From File opens in.
+    static QString sharedRunFolder();
     // Option > Ghost From File...: a run file's run becomes the ghost (and the
     // Last Race window's comparison) until chosen again or the Ghost is
     // unchecked, which return to the player's own best runs.
     void ghostFromFile();
+    // The run file at `path` becomes the ghost: a box says why a file cannot,
+    // and asks first about a run of another category.
+    void raceGhostFile(const QString& path);
     void dropGhostFile();
     void tell(const QString& text, Dialogs::Icon icon = Dialogs::Icon::Critical);
     QString runsFilePath() const;
+    // The copies the data file and the race's record kept of files not read
+    // whole since last asked, for the box that says where they are.
+    std::vector<KeptCopy> takeKeptCopies();
     void connectParts();
     QString helpFile() const;
     // The music, then in the next event loop pass the audio output, opened
@@ -130,6 +141,10 @@ class Game final : public QObject {
     std::unique_ptr<BackgroundMusic> backgroundMusic_;
     std::unique_ptr<Help> help_; // its window, once made, is owned by the main window
     std::unique_ptr<LastRaceLoader> lastRace_;
+    // The race under way: the pad it was begun on (the category at its click),
+    // and whether the pad's size or direction has been changed since.
+    Category raceBegunOn_;
+    RacePad racePad_ = RacePad::Kept;
     std::optional<SharedRun> fileGhost_; // the run file raced as the ghost, if any
     SdlMMControl splashPlayer_;          // outlives the splash
     std::unique_ptr<Tamsel> splash_;

@@ -100,6 +100,12 @@ int main(int argc, char** argv) {
     pelgor::PlatformStartGuard platformStart(argc, argv);
     QApplication app(argc, argv);
     platformStart.started(QGuiApplication::platformName());
+    // The run file to race, from what Qt left of the command line.
+    const pelgor::GameArguments arguments = pelgor::gameArguments(QCoreApplication::arguments());
+    if (!arguments.error.isEmpty()) {
+        std::fprintf(stderr, "pelgor: %s (see pelgor --help)\n", qPrintable(arguments.error));
+        return 2;
+    }
     std::unique_ptr<StallLog> stallLog;
     if (!qEnvironmentVariableIsEmpty("PELGOR_STALL_LOG"))
         stallLog = std::make_unique<StallLog>(qEnvironmentVariable("PELGOR_STALL_LOG"), sinceStart);
@@ -112,7 +118,8 @@ int main(int argc, char** argv) {
     pelgor::Program& program = pelgor::program();
     program.AppDir = pelgor::appDirFrom(pelgor::executableFolder());
 
-    pelgor::Game game(program, {.splash = true, .exitSignals = &exitSignals});
+    pelgor::Game game(program,
+                      {.splash = true, .exitSignals = &exitSignals, .runFile = arguments.runFile});
     // The end: at once, with no further events and no unload handling. The
     // normal end hands the copied table over to the desktop's clipboard manager
     // first, so that it outlives the program.

@@ -8,11 +8,11 @@ QString Dialogs::saveFileName(const QString&, const QString&, const QString&) {
     return {};
 }
 
-QString Dialogs::openFileName(const QString&, const QString&) {
+QString Dialogs::openFileName(const QString&, const QString&, const QString&) {
     return {};
 }
 
-std::optional<QString> Dialogs::text(const QString&, const QString&) {
+std::optional<QString> Dialogs::text(const QString&, const QString&, int) {
     return std::nullopt;
 }
 

@@ -143,7 +143,7 @@ class Form1 final : public QMainWindow, private RaceView {
     Program& program_;
     MMControl& effects_;
     BackgroundMusic& music_;
-    QtRaceTimer timer1_{20, Qt::PreciseTimer};
+    QtRaceTimer timer1_{RaceTickMs, Qt::PreciseTimer};
     QtRaceTimer timer2_{1000, Qt::CoarseTimer};
     SteadyClock clock_;
     Pad pad_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/raceclock.h"
 #include "sound/cueplayer.h"
 
 #include <QObject>
@@ -61,7 +62,7 @@ class RaceEngine final : public QObject {
     struct Collaborators {
         const Program& program;
         RaceView& view;
-        RaceTimer& timer1;      // the race clock, 20 ms
+        RaceTimer& timer1;      // the race clock, RaceTickMs
         RaceTimer& timer2;      // the silent start delay, 1000 ms
         MMControl& effects;     // plays the cues
         BackgroundMusic& music; // from GO, stopped at a new race and in Retry
@@ -89,7 +90,7 @@ class RaceEngine final : public QObject {
     // The clock's time since GO at which each metre counted so far was counted,
     // the first metre first.
     const std::vector<float>& metreTimes() const { return metreTimes_; }
-    static constexpr int TimeLimit = 60;
+    static constexpr int TimeLimit = RaceTimeLimit;
 
   signals:
     // The 100th metre: the race has become Finished in `time` seconds, its

@@ -33,12 +33,18 @@ bool saveDataFile(const QString& path, const DataFileValues& values, QString* er
     return replaceFile(path, writeDataFile(values), error);
 }
 
-bool saveDataFileMerging(const QString& path, DataFileValues values, QString* error) {
+bool saveDataFileMerging(const QString& path, DataFileValues values, QString* error,
+                         QString* kept) {
     return saveSharedFile(
         path, MaxDataFileBytes,
-        [&values](const std::optional<QByteArray>& onDisk) {
-            if (onDisk)
-                mergeEntries(values.table, readDataFile(*onDisk));
+        [&](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
+            const std::optional<DataFileRead> read =
+                onDisk ? std::optional(readDataFile(*onDisk)) : std::nullopt;
+            if ((!read || read->outcome != DataFileRead::Outcome::Complete) &&
+                !keepUnreadFile(path, onDisk, kept, error))
+                return std::nullopt;
+            if (read)
+                mergeEntries(values.table, *read);
             return writeDataFile(values);
         },
         error);
@@ -48,11 +54,15 @@ void removeStaleSaveCopies(const QString& folder) {
     removeStaleCopies(folder, DataFileName);
 }
 
-std::optional<DataFileRead> loadDataFile(const QString& path) {
+std::optional<DataFileRead> loadDataFile(const QString& path, QString* kept) {
     const std::optional<QByteArray> bytes = readRegularFile(path, MaxDataFileBytes);
     if (!bytes)
         return std::nullopt;
-    return readDataFile(*bytes);
+    DataFileRead read = readDataFile(*bytes);
+    // A copy that cannot be made now is tried again at the save, which says so.
+    if (read.outcome != DataFileRead::Outcome::Complete)
+        keepUnreadFile(path, bytes, kept);
+    return read;
 }
 
 } // namespace pelgor

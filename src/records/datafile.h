@@ -30,8 +30,13 @@ bool saveDataFile(const QString& path, const DataFileValues& values, QString* er
 // lock on the folder, the entries that the file on disk holds now (another copy
 // may have saved since this one read it) are ranked into `values`' table first,
 // as if they had been raced here, and copies that an interrupted save left
-// behind are removed. The options are this copy's.
-bool saveDataFileMerging(const QString& path, DataFileValues values, QString* error = nullptr);
+// behind are removed. The options are this copy's. A file on disk whose read
+// does not complete (or that cannot be read) is kept as it was beside it
+// before it is saved over (keepUnreadFile(); `kept` gets the copy's path when
+// one was made); when no copy can be kept, it is left as it is and the save
+// fails.
+bool saveDataFileMerging(const QString& path, DataFileValues values, QString* error = nullptr,
+                         QString* kept = nullptr);
 
 // Removes the copies "Pelgor.dat.XXXXXX" that a save cut short left in `folder`
 // (see removeStaleCopies()).
@@ -39,6 +44,8 @@ void removeStaleSaveCopies(const QString& folder);
 
 // Reads the file at `path`; nothing when it is missing, is not a regular file
 // (FIFOs and devices included), is larger than MaxDataFileBytes or cannot be read.
-std::optional<DataFileRead> loadDataFile(const QString& path);
+// A file whose read does not complete is kept as it was beside it
+// (keepUnreadFile()), and `kept` gets the copy's path when one was made.
+std::optional<DataFileRead> loadDataFile(const QString& path, QString* kept = nullptr);
 
 } // namespace pelgor

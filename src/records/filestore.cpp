@@ -3,6 +3,7 @@
 #include "base/nameshape.h"
 #include "base/safefile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +61,104 @@ void removeStaleCopiesLocked(const QString& folder, const QString& fileName) {
     }
 }
 
+// The names keepUnreadFile() gives the copies of `fileName`, after the moment's
+// stamp: "", "-2", "-3", ...
+constexpr int KeptCopyNames = 100;
+
+QString keptCopyName(const QString& fileName, const QString& stamp, int number) {
+    return fileName + QStringLiteral(".unread-") + stamp +
+           (number > 1 ? u'-' + QString::number(number) : QString());
+}
+
+// Whether a copy kept earlier beside `path` holds `bytes` (or, without them, is
+// the file `file` itself).
+bool keptEarlier(const QString& path, const std::optional<QByteArray>& bytes,
+                 const struct stat& file) {
+    const QFileInfo info(path);
+    const QDir dir = info.dir();
+    const QString start = info.fileName() + QStringLiteral(".unread-");
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(start))
+            continue;
+        const QString copy = dir.filePath(name);
+        struct stat status {};
+        if (::lstat(QFile::encodeName(copy).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        if (!bytes) {
+            if (status.st_dev == file.st_dev && status.st_ino == file.st_ino)
+                return true;
+        } else if (status.st_size == bytes->size() &&
+                   readRegularFile(copy, bytes->size()) == bytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writes `bytes` to a new file at `path`, with `mode`, and syncs it. Nothing is
+// left at `path` when that fails; EEXIST when something is there already.
+int writeNewFile(const QString& path, const QByteArray& bytes, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return errno;
+    int failure = 0;
+    for (qsizetype done = 0; done < bytes.size() && !failure;) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            failure = written < 0 ? errno : ENOSPC;
+        else
+            done += written;
+    }
+    if (!failure && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0))
+        failure = errno;
+    ::close(fd);
+    if (failure)
+        ::unlink(name.constData());
+    return failure;
+}
+
 } // namespace
+
+bool keepUnreadFile(const QString& path, const std::optional<QByteArray>& bytes, QString* copy,
+                    QString* error) {
+    if (copy)
+        copy->clear();
+    struct stat file {};
+    if (::lstat(QFile::encodeName(path).constData(), &file) != 0 || !S_ISREG(file.st_mode) ||
+        file.st_size == 0 || (bytes && bytes->isEmpty()) || keptEarlier(path, bytes, file))
+        return true;
+
+    const QFileInfo info(path);
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hhmmss"));
+    const mode_t mode = (file.st_mode & 0777) | S_IRUSR | S_IWUSR;
+    int failure = EEXIST;
+    for (int number = 1; number <= KeptCopyNames && failure == EEXIST; ++number) {
+        const QString name = info.dir().filePath(keptCopyName(info.fileName(), stamp, number));
+        if (bytes)
+            failure = writeNewFile(name, *bytes, mode);
+        else
+            failure = ::link(QFile::encodeName(path).constData(),
+                             QFile::encodeName(name).constData()) == 0
+                          ? 0
+                          : errno;
+        if (!failure) {
+            syncFolder(info.path());
+            if (copy)
+                *copy = name;
+            return true;
+        }
+    }
+    if (error)
+        *error = QStringLiteral("It could not be read whole, and no copy of it could be kept "
+                                "beside it (%1), so it was left as it is.")
+                     .arg(systemError(failure));
+    return false;
+}
 
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error) {
     auto fail = [error](const QString& why) {

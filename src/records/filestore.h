@@ -35,6 +35,22 @@ bool saveSharedFile(
         compose,
     QString* error = nullptr);
 
+// Keeps the file at `path` as it is now, beside it, because the program could
+// not read it whole and is about to hold or save less than it holds: a new file
+// "<file name>.unread-<yyyy-MM-dd-hhmmss>" (with "-2", "-3", ... added while that
+// name is taken; an earlier file is never replaced), written and synced before
+// this returns. `bytes` are the file's contents as read; without them (it could
+// not be read: too large, no permission) the copy is a second link to the very
+// file, which the save that follows leaves as its only name. Nothing is made
+// for what is not a regular file (a link is replaced by a save, and what it
+// points to stays), for an empty file, or when an earlier copy holds the same
+// contents (or is the same file). `copy` gets the path of the copy made, and
+// is left empty when none was needed. False when no copy could be made, with
+// `error` saying so (and why) to the player of a file the caller then leaves
+// as it is.
+bool keepUnreadFile(const QString& path, const std::optional<QByteArray>& bytes, QString* copy,
+                    QString* error = nullptr);
+
 // Removes the copies "<fileName>.XXXXXX" that a save cut short (the program was
 // killed while writing) left in `folder`: our own regular files only, and only
 // while no other copy of the program is saving there.

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace pelgor {
 
@@ -21,18 +23,26 @@ class RaceRecord {
     const RunsFileValues& values() const { return values_; }
 
     // Reads the record at `path`: whatever is not a readable record of this
-    // program's leaves the record empty.
+    // program's leaves the record empty. A file not read whole is kept beside
+    // it first (see loadRunsFile()).
     void load(const QString& path);
 
-    // Writes the record to `path`, merged with what another copy saved there.
+    // Writes the record to `path`, merged with what another copy saved there
+    // (a file there that cannot be read whole is kept beside it first).
     // Returns what went wrong, for the box that names every file that could
     // not be saved; nothing when the record was written.
     std::optional<SaveFailure> save(const QString& path);
 
-    // A finished race: its result, the time each metre was counted, and the pad
-    // it was run on.
+    // The copies kept by load() and save() since the last call, for the box
+    // that tells the player where they are.
+    std::vector<KeptCopy> takeKeptCopies() { return std::exchange(kept_, {}); }
+
+    // A finished race: its result, the time each metre was counted, the pad it
+    // was begun on (its size and direction at the click that started it), and
+    // whether that pad was kept to the finish; one whose pad was changed is
+    // only a finish of the pad it was begun on (addRun()).
     void addFinish(float result, const std::vector<float>& metreTimes, float padSize,
-                   Direction direction);
+                   Direction direction, RacePad pad = RacePad::Kept);
 
     bool ghost() const { return values_.ghost; }
     void setGhost(bool on) { values_.ghost = on; }
@@ -43,6 +53,7 @@ class RaceRecord {
   private:
     std::function<QDateTime()> now_;
     RunsFileValues values_;
+    std::vector<KeptCopy> kept_;
 };
 
 } // namespace pelgor

@@ -64,9 +64,12 @@ void Records::copyToClipboard() {
 }
 
 std::optional<SaveFailure> Records::saveDataFile(const Options& options) {
-    QString error;
+    QString error, copy;
     const QString path = dataFilePath();
-    if (saveDataFileMerging(path, DataFileValues{options, table_}, &error))
+    const bool saved = saveDataFileMerging(path, DataFileValues{options, table_}, &error, &copy);
+    if (!copy.isEmpty())
+        kept_.push_back({path, copy});
+    if (saved)
         return std::nullopt;
     return SaveFailure{path, error};
 }
@@ -80,10 +83,14 @@ QString Records::dataFilePath() const {
     return pelgor::dataFilePath(dataFolder_);
 }
 
-std::optional<DataFileRead> Records::loadDataFile() const {
+std::optional<DataFileRead> Records::loadDataFile() {
     const QString path = dataFilePath();
     removeStaleSaveCopies(QFileInfo(path).path());
-    return pelgor::loadDataFile(path);
+    QString copy;
+    std::optional<DataFileRead> read = pelgor::loadDataFile(path, &copy);
+    if (!copy.isEmpty())
+        kept_.push_back({path, copy});
+    return read;
 }
 
 } // namespace pelgor

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace pelgor {
 
@@ -55,13 +57,20 @@ class Records final : public QObject {
     void setUserDataFolder(const QString& folder) { userDataFolder_ = folder; }
 
     // Reads the file at dataFilePath(); nothing when there is no readable file.
-    std::optional<DataFileRead> loadDataFile() const;
+    // A file whose read does not complete is kept beside it (see
+    // pelgor::loadDataFile()).
+    std::optional<DataFileRead> loadDataFile();
 
     // Writes `options` and the table to the file. The save keeps the entries
-    // another copy of the program saved to the same file meanwhile (see
-    // saveDataFileMerging()). Returns what went wrong, for the box that names
-    // every file that could not be saved; nothing when the file was written.
+    // another copy of the program saved to the same file meanwhile, and a file
+    // there that does not read whole beside it (see saveDataFileMerging()).
+    // Returns what went wrong, for the box that names every file that could
+    // not be saved; nothing when the file was written.
     std::optional<SaveFailure> saveDataFile(const Options& options);
+
+    // The copies kept by loadDataFile() and saveDataFile() since the last
+    // call, for the box that tells the player where they are.
+    std::vector<KeptCopy> takeKeptCopies() { return std::exchange(kept_, {}); }
 
   signals:
     // A race took the first place: the table's menu items are wanted.
@@ -79,6 +88,7 @@ class Records final : public QObject {
     CuePlayer cues_;
     std::function<QDateTime()> now_;
     HighScoreTable table_;
+    std::vector<KeptCopy> kept_;
     QString userDataFolder_;
     // The data file's folder and the AppDir it was decided for.
     mutable QString dataFolder_;

@@ -25,8 +25,8 @@ struct Run {
     float result = 0;
     std::vector<float> metreTimes; // metre 1 first
 
-    // 100 times, each finite, the first not below 0 and each not below the one
-    // before it.
+    // Whether the run keeps every rule of a race (raceProblem) on a pad the
+    // game has.
     bool isValid() const;
     bool operator==(const Run&) const = default;
 };
@@ -46,6 +46,9 @@ struct Category {
     }
 };
 
+// The pad sizes the Option menu offers: x1 to x5.
+inline constexpr int PadSizes = 5;
+
 // The category as the player reads it: "x2 pad, anticlockwise".
 QString categoryText(const Category& category);
 
@@ -62,13 +65,63 @@ struct Finish {
     bool operator==(const Finish&) const = default;
 };
 
+// What a race of this game can be, as its clock makes it: the rules that every
+// run and finish read from the record or from a run file keep, and that a
+// finished race must keep to be recorded.
+//
+// The category: a pad size the Option menu offers (x1 to x5) and either
+// direction. A data file may give the pad any size; a race on one the menu
+// does not offer belongs to no category, and the record does not keep it.
+// When: a day of the calendar written YYYY-MM-DD and a time of day from
+// 00:00:00 to 23:59:59.
+// The metre times: 100 of them, in seconds since GO, each read from the clock
+// as its metre is counted and so not below the one before. The clock counts
+// whole nanoseconds in 64 bits: a time is 0 or at least half a nanosecond (a
+// difference of two rounded readings), and at most what the count holds.
+// The result: the time of the clock's last tick. Timer1 ticks every 20 ms from
+// GO, so the result is at least 20 ms, and at most the 100th metre's time. A
+// tick comes late when the game does not get the processor in time; the rules
+// take it that two ticks are at most 20 ms and a second of lateness apart.
+// So the 100th metre comes at most that long after the result, unless the
+// result is past the 60 s time limit, where the clock stops: then the result
+// is the clock's first tick past the limit, at most that long after it, and
+// the metres may come as late as they do.
+// Times are floats, the clock's readings rounded to the nearest one, and each
+// limit is taken rounded the same way.
+//
+// A finish keeps no metre times; the rules that need none apply to it.
+
+// The part of a race a rule is about: its category, or its run (when it was
+// run, its result and its metre times).
+enum class RacePart { Category, Run };
+
+// A rule that a race breaks: the part it is about, and what is wrong, in words
+// for the player that fit into a sentence ("metre 12 is counted before metre
+// 11"), without a full stop.
+struct RaceProblem {
+    RacePart part = RacePart::Run;
+    QString text;
+
+    bool operator==(const RaceProblem&) const = default;
+};
+
+// The first rule that `run`, raced on `category`, breaks; nothing when this
+// game could have recorded it.
+std::optional<RaceProblem> raceProblem(const Category& category, const Run& run);
+
+// The same for a finish, whose metre times are not kept.
+std::optional<RaceProblem> raceProblem(const Finish& finish);
+
 // One 10 m split of a run, set against the best run where there is one.
 struct Split {
-    int toMetre = 0;             // 10, 20, ... 100
-    float time = 0;              // this split's own time
-    float total = 0;             // since GO
-    std::optional<float> delta;  // total minus the best run's total here
-    bool betterThanBest = false; // this split faster than the best run's
+    int toMetre = 0; // 10, 20, ... 100
+    float time = 0;  // this split's own time
+    float total = 0; // since GO
+    // Against the best run as the times read at three decimals: the total
+    // minus the best run's total here, and whether this split is faster than
+    // the best run's.
+    std::optional<float> delta;
+    bool betterThanBest = false;
 };
 
 // What the Last Race window shows of a run.

@@ -1,6 +1,5 @@
 #include "records/runsfile.h"
 
-#include "base/nameshape.h"
 #include "base/safefile.h"
 #include "records/filestore.h"
 
@@ -30,37 +29,32 @@ std::optional<float> floatField(QByteArrayView field) {
     return value;
 }
 
-// "YYYY-MM-DD"
-bool isDate(QByteArrayView text) {
-    return hasShape(text, "####-##-##");
-}
-
-// "HH:MM:SS"
-bool isTimeOfDay(QByteArrayView text) {
-    return hasShape(text, "##:##:##");
-}
-
 QByteArray directionWord(Direction direction) {
     return direction == Direction::Clockwise ? "clockwise" : "anticlockwise";
 }
 
-std::optional<Direction> readDirection(QByteArrayView word) {
-    if (word == "clockwise")
-        return Direction::Clockwise;
-    if (word == "anticlockwise")
-        return Direction::Anticlockwise;
+// Sets `problem`, when asked for, to what is wrong; gives nothing.
+template <typename T> std::optional<T> wrong(QString* problem, const QString& text) {
+    if (problem)
+        *problem = text;
     return std::nullopt;
 }
 
-// "size direction" at words[at] and words[at + 1].
-std::optional<Category> readCategory(const QList<QByteArrayView>& words, qsizetype at) {
+// "size direction" at words[at] and words[at + 1], as words: whether it is a
+// category the game has is for raceProblem().
+std::optional<Category> readCategory(const QList<QByteArrayView>& words, qsizetype at,
+                                     QString* problem = nullptr) {
     if (words.size() < at + 2)
-        return std::nullopt;
+        return wrong<Category>(problem,
+                               QStringLiteral("the category is not a pad size and a direction"));
     const std::optional<float> size = floatField(words[at]);
-    const std::optional<Direction> direction = readDirection(words[at + 1]);
-    if (!size || *size <= 0 || !direction)
-        return std::nullopt;
-    return Category{*size, *direction};
+    if (!size)
+        return wrong<Category>(problem, QStringLiteral("the pad size is not a number"));
+    const QByteArrayView word = words[at + 1];
+    if (word != "clockwise" && word != "anticlockwise")
+        return wrong<Category>(
+            problem, QStringLiteral("the direction is neither clockwise nor anticlockwise"));
+    return Category{*size, word == "clockwise" ? Direction::Clockwise : Direction::Anticlockwise};
 }
 
 QByteArray runLine(const char* word, const CategoryRun& categoryRun) {
@@ -68,45 +62,54 @@ QByteArray runLine(const char* word, const CategoryRun& categoryRun) {
            runWords(categoryRun.run) + '\n';
 }
 
-// "date time result t1 ... t100" from words[at] on, to the line's end.
-std::optional<Run> readRun(const QList<QByteArrayView>& words, qsizetype at) {
-    if (words.size() != at + 3 + RaceMetres || !isDate(words[at]) || !isTimeOfDay(words[at + 1]))
-        return std::nullopt;
+// "date time result t1 ... t100" from words[at] on, to the line's end, as
+// words: whether it is a run this game could have recorded is for
+// raceProblem().
+std::optional<Run> readRun(const QList<QByteArrayView>& words, qsizetype at,
+                           QString* problem = nullptr) {
+    if (words.size() != at + 3 + RaceMetres)
+        return wrong<Run>(problem, QStringLiteral("the run is not a date, a time of day, a "
+                                                  "result and %1 metre times, a space apart")
+                                       .arg(RaceMetres));
     Run run{QString::fromLatin1(words[at]), QString::fromLatin1(words[at + 1]), 0, {}};
     const std::optional<float> result = floatField(words[at + 2]);
-    if (!result || *result < 0)
-        return std::nullopt;
+    if (!result)
+        return wrong<Run>(problem, QStringLiteral("the result is not a number"));
     run.result = *result;
     for (qsizetype i = at + 3; i < words.size(); ++i) {
         const std::optional<float> t = floatField(words[i]);
         if (!t)
-            return std::nullopt;
+            return wrong<Run>(problem, QStringLiteral("the time of metre %1 is not a number")
+                                           .arg(QString::number(i - at - 2)));
         run.metreTimes.push_back(*t);
     }
-    if (!run.isValid())
-        return std::nullopt;
     return run;
 }
 
-// "size direction date time result t1 ... t100" after the line's first word.
+// "size direction date time result t1 ... t100" after the line's first word,
+// when it is a race this game could have recorded.
 std::optional<CategoryRun> readCategoryRun(const QList<QByteArrayView>& words) {
     const std::optional<Category> category = readCategory(words, 1);
     std::optional<Run> run = readRun(words, 3);
-    if (!category || !run)
+    if (!category || !run || raceProblem(*category, *run))
         return std::nullopt;
     return CategoryRun{*category, std::move(*run)};
 }
 
-// "date time result size direction" after the line's first word.
+// "date time result size direction" after the line's first word, when it is a
+// finish this game could have recorded.
 std::optional<Finish> readFinish(const QList<QByteArrayView>& words) {
-    if (words.size() != 6 || !isDate(words[1]) || !isTimeOfDay(words[2]))
+    if (words.size() != 6)
         return std::nullopt;
     const std::optional<float> result = floatField(words[3]);
     const std::optional<Category> category = readCategory(words, 4);
-    if (!result || *result < 0 || !category)
+    if (!result || !category)
         return std::nullopt;
-    return Finish{QString::fromLatin1(words[1]), QString::fromLatin1(words[2]), *result,
+    Finish finish{QString::fromLatin1(words[1]), QString::fromLatin1(words[2]), *result,
                   category->padSize, category->direction};
+    if (raceProblem(finish))
+        return std::nullopt;
+    return finish;
 }
 
 QList<QByteArrayView> wordsOf(QByteArrayView line) {
@@ -145,18 +148,25 @@ void offerBest(RunsFileValues& values, const CategoryRun& run) {
 }
 
 // A run of the first version's file, without a category: that of the finish
-// run at the same moment, when there is one.
+// run at the same moment, when there is one and the run keeps the rules on it.
 std::optional<CategoryRun> withFinishCategory(const std::optional<Run>& run,
                                               const std::vector<Finish>& finishes) {
     if (!run)
         return std::nullopt;
     for (auto finish = finishes.rbegin(); finish != finishes.rend(); ++finish)
-        if (whenOf(*finish) == whenOf(*run))
+        if (whenOf(*finish) == whenOf(*run)) {
+            if (raceProblem(finish->category(), *run))
+                return std::nullopt;
             return CategoryRun{finish->category(), *run};
+        }
     return std::nullopt;
 }
 
 } // namespace
+
+QByteArrayView withoutByteOrderMark(QByteArrayView text) {
+    return text.startsWith("\xef\xbb\xbf") ? text.sliced(3) : text;
+}
 
 std::optional<int> headerVersion(QByteArrayView line, QLatin1StringView header) {
     if (line.endsWith('\r'))
@@ -184,13 +194,16 @@ QByteArray runWords(const Run& run) {
     return words;
 }
 
-std::optional<Category> readCategoryWords(QByteArrayView text) {
+std::optional<Category> readCategoryWords(QByteArrayView text, QString* problem) {
     const QList<QByteArrayView> words = wordsOf(text);
-    return words.size() == 2 ? readCategory(words, 0) : std::nullopt;
+    if (words.size() != 2)
+        return wrong<Category>(problem,
+                               QStringLiteral("the category is not a pad size and a direction"));
+    return readCategory(words, 0, problem);
 }
 
-std::optional<Run> readRunWords(QByteArrayView text) {
-    return readRun(wordsOf(text), 0);
+std::optional<Run> readRunWords(QByteArrayView text, QString* problem) {
+    return readRun(wordsOf(text), 0, problem);
 }
 
 const Run* bestRunOf(const RunsFileValues& values, const Category& category) {
@@ -214,16 +227,19 @@ QByteArray writeRunsFile(const RunsFileValues& values) {
     return out;
 }
 
-RunsFileValues readRunsFile(const QByteArray& bytes) {
+RunsFileValues readRunsFile(const QByteArray& bytes, bool* whole) {
     RunsFileValues values;
+    const QByteArrayView text = withoutByteOrderMark(bytes);
     QList<QByteArrayView> lines;
-    for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', start);
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf('\n', start);
         if (end < 0)
-            end = bytes.size();
-        lines.append(QByteArrayView(bytes).sliced(start, end - start));
+            end = text.size();
+        lines.append(text.sliced(start, end - start));
         start = end + 1;
     }
+    if (whole)
+        *whole = lines.isEmpty();
     const std::optional<int> version =
         lines.isEmpty() ? std::nullopt : headerVersion(lines.front(), RunsFileHeader);
     if (!version)
@@ -232,14 +248,21 @@ RunsFileValues readRunsFile(const QByteArray& bytes) {
         values.laterVersion = true;
         return values;
     }
+    // The lines that hold nothing, and whether a ghost line was read: with
+    // them, the items read tell whether every line went into the record.
+    qsizetype emptyLines = 0;
+    bool ghostRead = false;
     const bool firstVersion = *version == 1;
     // The first version's best and last runs, which wait for the finishes.
     std::optional<Run> bestOfAll, lastOfAll;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QList<QByteArrayView> words = wordsOf(lines[i]);
         const QByteArrayView word = words.front();
+        if (words.size() == 1 && word.isEmpty())
+            ++emptyLines;
         if (word == "ghost" && words.size() == 2 && (words[1] == "on" || words[1] == "off")) {
             values.ghost = words[1] == "on";
+            ghostRead = true;
         } else if (word == "best" || word == "last") {
             if (firstVersion) {
                 if (std::optional<Run> run = readRun(words, 1))
@@ -260,6 +283,12 @@ RunsFileValues readRunsFile(const QByteArray& bytes) {
             offerBest(values, *best);
         values.last = withFinishCategory(lastOfAll, values.finishes);
     }
+    if (whole) {
+        const qsizetype itemsRead = qsizetype(ghostRead) + qsizetype(values.best.size()) +
+                                    qsizetype(values.last.has_value()) +
+                                    std::min<qsizetype>(values.finishes.size(), MaxFinishes);
+        *whole = 1 + emptyLines + itemsRead == lines.size();
+    }
     keepNewest(values.finishes);
     return values;
 }
@@ -279,13 +308,16 @@ void mergeRuns(RunsFileValues& values, const RunsFileValues& other) {
         values.last = other.last;
 }
 
-void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction) {
-    const Category category{padSize, direction};
-    if (run.isValid()) {
-        values.last = CategoryRun{category, run};
+void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction,
+            RacePad pad) {
+    const Finish finish{run.date, run.timeOfDay, run.result, padSize, direction};
+    if (raceProblem(finish))
+        return;
+    if (pad == RacePad::Kept && !raceProblem(finish.category(), run)) {
+        values.last = CategoryRun{finish.category(), run};
         offerBest(values, *values.last);
     }
-    values.finishes.push_back({run.date, run.timeOfDay, run.result, padSize, direction});
+    values.finishes.push_back(finish);
     keepNewest(values.finishes);
 }
 
@@ -293,28 +325,37 @@ QString runsFilePath(const QString& folder) {
     return folder + RunsFileName;
 }
 
-bool saveRunsFileMerging(const QString& path, RunsFileValues values, QString* error) {
+bool saveRunsFileMerging(const QString& path, RunsFileValues values, QString* error,
+                         QString* kept) {
     return saveSharedFile(
         path, MaxRunsFileBytes,
-        [&values, error](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
-            if (onDisk) {
-                const RunsFileValues saved = readRunsFile(*onDisk);
-                if (saved.laterVersion) {
-                    if (error)
-                        *error = QStringLiteral("It was written by a later version of the "
-                                                "game, so it was left as it is.");
-                    return std::nullopt;
-                }
-                mergeRuns(values, saved);
+        [&](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
+            bool whole = false;
+            const RunsFileValues saved = onDisk ? readRunsFile(*onDisk, &whole) : RunsFileValues{};
+            if (saved.laterVersion) {
+                if (error)
+                    *error = QStringLiteral("It was written by a later version of the "
+                                            "game, so it was left as it is.");
+                return std::nullopt;
             }
+            if (!whole && !keepUnreadFile(path, onDisk, kept, error))
+                return std::nullopt;
+            mergeRuns(values, saved);
             return writeRunsFile(values);
         },
         error);
 }
 
-RunsFileValues loadRunsFile(const QString& path) {
+RunsFileValues loadRunsFile(const QString& path, QString* kept) {
     const std::optional<QByteArray> bytes = readRegularFile(path, MaxRunsFileBytes);
-    return bytes ? readRunsFile(*bytes) : RunsFileValues{};
+    if (!bytes)
+        return {};
+    bool whole = false;
+    RunsFileValues values = readRunsFile(*bytes, &whole);
+    // A copy that cannot be made now is tried again at the save, which says so.
+    if (!whole && !values.laterVersion)
+        keepUnreadFile(path, bytes, kept);
+    return values;
 }
 
 } // namespace pelgor

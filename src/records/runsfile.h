@@ -57,31 +57,41 @@ struct RunsFileValues {
     bool operator==(const RunsFileValues&) const = default;
 };
 
+// The text without the UTF-8 byte-order mark that some editors write in front.
+QByteArrayView withoutByteOrderMark(QByteArrayView text);
+
 // The version N of a file's first line "<header> N" (N a whole number from 1
 // on, with no leading 0); nothing when the line is not such a line.
 std::optional<int> headerVersion(QByteArrayView line, QLatin1StringView header);
 
 // A category as a record's lines give it, "size direction", and a run,
-// "date time result t1 ... t100"; and the same read back, nothing when the text
-// is not one.
+// "date time result t1 ... t100"; and the same read back as words, nothing
+// when the text is not such words (and `problem`, when given, says what is
+// wrong, in words that fit into a sentence). Whether they are a race this game
+// could have recorded is for raceProblem().
 QByteArray categoryWords(const Category& category);
 QByteArray runWords(const Run& run);
-std::optional<Category> readCategoryWords(QByteArrayView text);
-std::optional<Run> readRunWords(QByteArrayView text);
+std::optional<Category> readCategoryWords(QByteArrayView text, QString* problem = nullptr);
+std::optional<Run> readRunWords(QByteArrayView text, QString* problem = nullptr);
 
 // The best run of `category`; null when it has none.
 const Run* bestRunOf(const RunsFileValues& values, const Category& category);
 
 QByteArray writeRunsFile(const RunsFileValues& values);
 
-// Reads a record's text. A foreign text (another first line) gives an empty
-// record, and so does one of a later version, marked as such. In a record of
-// the first version, the best and the last run each go to the category of the
-// finish run at the same date and time, and are dropped when there is none. A
-// line that is damaged (a run whose times do not rise or that has fewer than
-// 100, a number that does not convert, a date that is not one) is dropped and
-// the rest is kept; finishes past MaxFinishes drop the oldest.
-RunsFileValues readRunsFile(const QByteArray& bytes);
+// Reads a record's text (a byte-order mark in front is passed over). A foreign
+// text (another first line) gives an empty record, and so does one of a later
+// version, marked as such. In a record of the first version, the best and the
+// last run each go to the category of the finish run at the same date and
+// time, and are dropped when there is none. A line that is damaged (fewer than
+// 100 times, a number that does not convert) or that is no race this game could
+// have recorded (raceProblem(): times that fall, a result the clock could not
+// give, a pad size the game does not have, a date that is not one) is dropped
+// and the rest is kept; finishes past MaxFinishes drop the oldest.
+// `whole`, when given, says whether every line went into the record: none was
+// dropped, unknown, foreign or replaced by a later line of its kind (empty
+// lines and an empty text are whole; a later version's text is not).
+RunsFileValues readRunsFile(const QByteArray& bytes, bool* whole = nullptr);
 
 // Takes what another copy of the program saved into `values`: the finishes that
 // `values` does not hold yet (in the order of their dates, the newest
@@ -89,21 +99,38 @@ RunsFileValues readRunsFile(const QByteArray& bytes);
 // two last runs. The ghost switch stays `values`' own.
 void mergeRuns(RunsFileValues& values, const RunsFileValues& other);
 
-// Adds a finished run: a finish at the end of the list and, when the run is
-// valid, the last run and its category's best run when its result beats that
-// best (or there is none).
-void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction);
+// Whether a race was run on the pad it was begun on: the pad's size and
+// direction at its click kept to its finish, or changed on the way (the menus
+// work while a race runs).
+enum class RacePad { Kept, Changed };
+
+// Adds a finished run of the pad it was begun on (`padSize`, `direction`): a
+// finish at the end of the list and, when the run is a race this game could
+// have recorded (raceProblem()) and its pad was kept, the last run and its
+// category's best run when its result beats that best (or there is none). A
+// race whose pad was changed is nobody's run: it is only a finish. A finish
+// that is none (a pad size the Option menu does not offer, which a data file
+// may give, or a result the clock could not give) is not added at all.
+void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction,
+            RacePad pad = RacePad::Kept);
 
 // Folder + "Pelgor.runs"; the folder ends in '/'.
 QString runsFilePath(const QString& folder);
 
 // Saves the record so that it replaces the old file only once complete, merged
 // with what another copy saved there meanwhile (see saveSharedFile()). A file
-// of a later version is left as it is, and the save fails saying so.
-bool saveRunsFileMerging(const QString& path, RunsFileValues values, QString* error = nullptr);
+// of a later version is left as it is, and the save fails saying so. A file
+// that cannot be read whole is kept as it was beside it first (keepUnreadFile();
+// `kept` gets the copy's path when one was made), and what can be read of it
+// is merged; when no copy can be kept, it is left as it is and the save fails.
+bool saveRunsFileMerging(const QString& path, RunsFileValues values, QString* error = nullptr,
+                         QString* kept = nullptr);
 
 // Reads the record at `path`; an empty one when it is missing, not a regular
-// file, larger than MaxRunsFileBytes, unreadable or foreign.
-RunsFileValues loadRunsFile(const QString& path);
+// file, larger than MaxRunsFileBytes, unreadable or foreign. A file read but
+// not whole (and not of a later version, which is never saved over) is kept as
+// it was beside it before anything of it is dropped (keepUnreadFile()), and
+// `kept` gets the copy's path when one was made.
+RunsFileValues loadRunsFile(const QString& path, QString* kept = nullptr);
 
 } // namespace pelgor

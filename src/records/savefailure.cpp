@@ -18,4 +18,19 @@ QString saveFailureText(const std::vector<SaveFailure>& failures) {
     return text;
 }
 
+QString keptCopyText(const std::vector<KeptCopy>& kept) {
+    const auto shown = [](const QString& path) {
+        return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    };
+    QString text;
+    for (const KeptCopy& file : kept) {
+        if (!text.isEmpty())
+            text += QString(2, CR);
+        text += shown(file.path) +
+                QStringLiteral(" could not be read whole. A copy of it as it was is kept in:") +
+                CR + shown(file.copy);
+    }
+    return text;
+}
+
 } // namespace pelgor

@@ -1,17 +1,20 @@
 #include "records/sharedrun.h"
 
 #include "base/safefile.h"
+#include "base/showntext.h"
 #include "records/filestore.h"
 #include "records/runsfile.h"
 
 #include <QList>
 
+#include <algorithm>
+
 namespace pelgor {
 
 namespace {
 
-QList<QByteArray> linesOf(const QByteArray& bytes) {
-    QList<QByteArray> lines = bytes.split('\n');
+QList<QByteArray> linesOf(QByteArrayView bytes) {
+    QList<QByteArray> lines = bytes.toByteArray().split('\n');
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.pop_back(); // the last line's end
     for (QByteArray& line : lines)
@@ -34,19 +37,58 @@ SharedRunRead problem(const QString& text) {
     return {std::nullopt, text};
 }
 
+// What is wrong on line `line`, as a sentence.
+SharedRunRead onLine(int line, const QString& what) {
+    return problem(QStringLiteral("On line %1, %2.").arg(QString::number(line), what));
+}
+
+bool isLineBreak(QChar c) {
+    return c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// The characters of `text`: Unicode code points, a surrogate pair one.
+qsizetype characters(const QString& text) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!(text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate()))
+            ++count;
+    return count;
+}
+
+// What is wrong with a name as a file gives it, in words that fit into a
+// sentence; nothing when it is one that sharedRunName() keeps as it is.
+std::optional<QString> nameProblem(QByteArrayView bytes, const QString& name) {
+    if (name.toUtf8() != bytes)
+        return QStringLiteral("the name is not UTF-8 text");
+    if (name.contains(u'\t'))
+        return QStringLiteral("the name holds a tab");
+    if (std::any_of(name.begin(), name.end(),
+                    [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return QStringLiteral("the name holds a control character");
+    if (std::any_of(name.begin(), name.end(), isLineBreak))
+        return QStringLiteral("the name holds a line break");
+    if (name.trimmed() != name)
+        return QStringLiteral("the name begins or ends with a space");
+    if (characters(name) > MaxSharedRunName)
+        return QStringLiteral("the name is longer than %1 characters").arg(MaxSharedRunName);
+    return std::nullopt;
+}
+
 } // namespace
 
 QString sharedRunName(const QString& typed) {
-    QString name = typed;
+    // Through UTF-8 and back, a lone half of a surrogate pair becomes a
+    // replacement character, as it would in the file.
+    QString name = QString::fromUtf8(typed.toUtf8());
     for (QChar& c : name)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
+        if (c.category() == QChar::Other_Control || isLineBreak(c))
             c = u' ';
     name = name.trimmed();
-    if (name.size() > MaxSharedRunName) {
-        name.truncate(MaxSharedRunName);
-        if (name.back().isHighSurrogate())
-            name.chop(1);
+    if (characters(name) > MaxSharedRunName) {
+        qsizetype end = 0;
+        for (qsizetype kept = 0; kept < MaxSharedRunName; ++kept)
+            end += name[end].isHighSurrogate() && end + 1 < name.size() ? 2 : 1;
+        name.truncate(end);
         name = name.trimmed();
     }
     return name;
@@ -55,34 +97,50 @@ QString sharedRunName(const QString& typed) {
 QByteArray writeSharedRun(const SharedRun& shared) {
     return QByteArray(SharedRunHeader.data(), SharedRunHeader.size()) + ' ' +
            QByteArray::number(SharedRunVersion) + '\n' + "name " +
-           sharedRunName(shared.name).toUtf8() + '\n' + "category " +
+           sharedRunName(shownText(shared.name)).toUtf8() + '\n' + "category " +
            categoryWords(shared.category) + '\n' + "run " + runWords(shared.run) + '\n';
 }
 
 SharedRunRead readSharedRun(const QByteArray& bytes) {
-    const QList<QByteArray> lines = linesOf(bytes);
+    const QList<QByteArray> lines = linesOf(withoutByteOrderMark(bytes));
     const std::optional<int> version =
         lines.isEmpty() ? std::nullopt : headerVersion(lines[0], SharedRunHeader);
     if (!version)
-        return problem(QStringLiteral("It is not a run of Pelgor with Lumo!."));
+        return problem(QStringLiteral("It is not a run of Pelgor with Lumo!"));
     if (*version > SharedRunVersion)
         return problem(QStringLiteral("It was written by a later version of the game."));
-    const QString damaged = QStringLiteral("Its run is damaged.");
-    if (lines.size() != 4)
-        return problem(damaged);
-    const std::optional<QByteArray> name = after(lines[1], "name");
-    const std::optional<QByteArray> category = after(lines[2], "category");
-    const std::optional<QByteArray> run = after(lines[3], "run");
-    if (!name || !category || !run)
-        return problem(damaged);
-    const QString text = QString::fromUtf8(*name);
-    if (text.toUtf8() != *name || sharedRunName(text) != text)
-        return problem(damaged);
-    const std::optional<Category> categoryRead = readCategoryWords(*category);
-    std::optional<Run> runRead = readRunWords(*run);
-    if (!categoryRead || !runRead)
-        return problem(damaged);
-    return {SharedRun{text, *categoryRead, std::move(*runRead)}, {}};
+    constexpr int Lines = 4;
+    if (lines.size() < Lines)
+        return problem(QStringLiteral("It ends after line %1, and a run file has %2 lines.")
+                           .arg(QString::number(lines.size()), QString::number(Lines)));
+    if (lines.size() > Lines)
+        return problem(
+            QStringLiteral("It goes on after line %1, where a run file ends.").arg(Lines));
+
+    const std::optional<QByteArray> nameBytes = after(lines[1], "name");
+    if (!nameBytes)
+        return onLine(2, QStringLiteral("the run's name is missing"));
+    const QString name = QString::fromUtf8(*nameBytes);
+    if (const std::optional<QString> wrong = nameProblem(*nameBytes, name))
+        return onLine(2, *wrong);
+
+    const std::optional<QByteArray> categoryLine = after(lines[2], "category");
+    if (!categoryLine)
+        return onLine(3, QStringLiteral("the run's category is missing"));
+    QString wrong;
+    const std::optional<Category> category = readCategoryWords(*categoryLine, &wrong);
+    if (!category)
+        return onLine(3, wrong);
+
+    const std::optional<QByteArray> runLine = after(lines[3], "run");
+    if (!runLine)
+        return onLine(4, QStringLiteral("the run itself is missing"));
+    std::optional<Run> run = readRunWords(*runLine, &wrong);
+    if (!run)
+        return onLine(4, wrong);
+    if (const std::optional<RaceProblem> rule = raceProblem(*category, *run))
+        return onLine(rule->part == RacePart::Category ? 3 : 4, rule->text);
+    return {SharedRun{name, *category, std::move(*run)}, {}};
 }
 
 SharedRunRead loadSharedRun(const QString& path) {

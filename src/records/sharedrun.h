@@ -18,7 +18,8 @@ namespace pelgor {
 //   category 1 clockwise
 //   run 2026-12-13 14:05:09 12.34 0.41 0.52 ... (the 100 metre times)
 //
-// The name is the player's own, in UTF-8, and may be empty.
+// The name is the player's own, in UTF-8, and may be empty. A byte-order mark
+// in front and CR LF line ends, which some editors write, are read too.
 struct SharedRun {
     QString name;
     Category category;
@@ -32,17 +33,22 @@ inline constexpr QLatin1StringView SharedRunHeader{"Pelgor run"};
 inline constexpr int SharedRunVersion = 1;
 // A run file is about 1 KB; one far larger is not one.
 inline constexpr qint64 MaxSharedRunBytes = 16 * 1024;
-// The longest name kept, in characters.
+// The longest name kept, in characters (Unicode code points).
 inline constexpr int MaxSharedRunName = 40;
 
-// The name as a file keeps it: on one line (control characters become spaces),
-// without spaces at its ends, at most MaxSharedRunName characters.
+// The name as a file keeps it: on one line (control characters and line
+// breaks become spaces), without spaces at its ends, at most MaxSharedRunName
+// characters.
 QString sharedRunName(const QString& typed);
 
+// The file's text; its name as sharedRunName() has it, without bidirectional
+// controls (shownText()), as every window shows it.
 QByteArray writeSharedRun(const SharedRun& shared);
 
 // What reading a run file gave: the run, or what is wrong with the file, for
-// the player.
+// the player: one sentence, naming the line where it is on one ("On line 4,
+// metre 12 is counted before metre 11."). A file is read only when it is a run
+// this game could have recorded (raceProblem()).
 struct SharedRunRead {
     std::optional<SharedRun> run;
     QString problem;

@@ -1,6 +1,8 @@
 #include "windows/lastracewindow.h"
 
 #include "base/numbertext.h"
+#include "base/showntext.h"
+#include "records/runsfile.h"
 
 #include <QChart>
 #include <QChartView>
@@ -34,6 +36,14 @@ constexpr int WindowHeight = 680;
 
 const QColor LastColour(0x1c, 0x71, 0xd8);
 const QColor BestColour(0xe6, 0x61, 0x00);
+
+// The progress chart's points: opaque and of the full size for up to
+// FewFinishes finishes, then shrinking and fading to the crowded size and
+// opacity at MaxFinishes.
+constexpr double FinishMarkerSize = 7;
+constexpr double CrowdedMarkerSize = 3;
+constexpr double CrowdedMarkerOpacity = 0.35;
+constexpr int FewFinishes = 50;
 
 // The chart with its axes, every series on them, in a view of its own,
 // antialiased, with the given accessible name and description.
@@ -101,7 +111,17 @@ double roundedUp(double value, double step) {
 // A run's heading: "Last run 13.337 s  (2026-12-13 20:41:07)".
 QString runText(const char* label, const Run& run) {
     return QStringLiteral("%1 %2 s  (%3 %4)")
-        .arg(QLatin1String(label), timeText(run.result), run.date, run.timeOfDay);
+        .arg(QLatin1String(label), timeText(run.result), shownText(run.date),
+             shownText(run.timeOfDay));
+}
+
+// A label of text that may hold what came from a file: shown as plain text,
+// whatever it looks like.
+QLabel* plainLabel(QWidget* parent, const QString& text = {}) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
 }
 
 } // namespace
@@ -113,16 +133,19 @@ LastRace::LastRace(const LastRaceData& data, QWidget* owner)
     setModal(true);
     resize(WindowWidth, WindowHeight);
 
-    category_ = new QLabel(this);
-    category_->setText(
-        QStringLiteral("Category: ") + data.category +
-        (!data.comparedWith.isEmpty()
-             ? QStringLiteral("      Against the ghost from a file: ") + data.comparedWith
-         : data.best ? QString()
-                     : QStringLiteral(" (no best run in this category yet)")));
+    // The category and the ghost's name, which a file gave: a long name wraps
+    // rather than widening the window.
+    category_ = plainLabel(this);
+    category_->setWordWrap(true);
+    category_->setText(QStringLiteral("Category: ") + shownText(data.category) +
+                       (!data.comparedWith.isEmpty()
+                            ? QStringLiteral("      Against the ghost from a file: ") +
+                                  shownText(data.comparedWith)
+                        : data.best ? QString()
+                                    : QStringLiteral(" (no best run in this category yet)")));
     category_->setAccessibleName(QStringLiteral("Category"));
 
-    heading_ = new QLabel(this);
+    heading_ = plainLabel(this);
     heading_->setText(
         runText("Last run", data.last) +
         (data.best ? QStringLiteral("      ") +
@@ -202,9 +225,16 @@ QWidget* LastRace::makeProgressChart(const LastRaceData& data) {
     chart->setTitle(QStringLiteral("Progress"));
     finishes_ = new QScatterSeries;
     finishes_->setName(QStringLiteral("Finishes"));
-    finishes_->setMarkerSize(7);
-    finishes_->setColor(LastColour);
-    finishes_->setBorderColor(LastColour);
+    // Many finishes are smaller, lighter points, so that where they crowd
+    // they read as a cloud.
+    const double crowd = std::clamp((double(data.results.size()) - FewFinishes) /
+                                        (double(MaxFinishes) - FewFinishes),
+                                    0.0, 1.0);
+    finishes_->setMarkerSize(FinishMarkerSize - crowd * (FinishMarkerSize - CrowdedMarkerSize));
+    QColor finishColour = LastColour;
+    finishColour.setAlphaF(float(1 - crowd * (1 - CrowdedMarkerOpacity)));
+    finishes_->setColor(finishColour);
+    finishes_->setPen(Qt::NoPen);
     bestSoFar_ = new QLineSeries;
     bestSoFar_->setName(QStringLiteral("Best so far"));
     bestSoFar_->setPen(linePen(BestColour));
@@ -215,8 +245,10 @@ QWidget* LastRace::makeProgressChart(const LastRaceData& data) {
         bestSoFar_->append(double(k + 1), best[k]);
         slowest = std::max(slowest, double(data.results[k]));
     }
-    chart->addSeries(bestSoFar_);
+    // The best so far is drawn over the finishes (a series added later is
+    // drawn over those before it).
     chart->addSeries(finishes_);
+    chart->addSeries(bestSoFar_);
     // Half a race of room either side keeps the first and the last point whole.
     const double races = std::max<double>(1, data.results.size());
     raceX_ = axis(QStringLiteral("Race"), 0.5, races + 0.5, niceStep(races, 10));
@@ -276,12 +308,11 @@ QWidget* LastRace::makeSplits(const RunFigures& figures) {
         height += splits_->rowHeight(row);
     splits_->setFixedSize(width, height);
 
-    reaction_ = new QLabel(QStringLiteral("Reaction %1 s").arg(timeText(figures.reaction)), box);
+    reaction_ = plainLabel(box, QStringLiteral("Reaction %1 s").arg(timeText(figures.reaction)));
     reaction_->setAccessibleName(QStringLiteral("Reaction"));
-    topSpeed_ = new QLabel(QStringLiteral("Top speed %1 m/s at %2 m")
-                               .arg(QString::number(figures.topSpeed, 'f', 2))
-                               .arg(figures.topSpeedAt),
-                           box);
+    topSpeed_ = plainLabel(box, QStringLiteral("Top speed %1 m/s at %2 m")
+                                    .arg(QString::number(figures.topSpeed, 'f', 2))
+                                    .arg(figures.topSpeedAt));
     topSpeed_->setAccessibleName(QStringLiteral("Top speed"));
 
     auto* layout = new QVBoxLayout(box);

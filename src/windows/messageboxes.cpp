@@ -1,11 +1,14 @@
 #include "windows/messageboxes.h"
 
+#include "base/showntext.h"
 #include "pictures/iconsizes.h"
 #include "pictures/pictures.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStyle>
 
@@ -28,10 +31,10 @@ Dialogs::Answer MessageBoxes::message(const QString& text, Buttons buttons, Icon
                                       const QString& title) {
     QMessageBox box(parent_);
     box.setWindowIcon(boxIcon());
-    box.setWindowTitle(title);
+    box.setWindowTitle(shownText(title));
     // The texts break lines with a carriage return.
-    box.setText(QString(text).replace(CR, u'\n'));
     box.setTextFormat(Qt::PlainText);
+    box.setText(shownText(text).replace(CR, u'\n'));
     box.setIcon(icon == Icon::Information ? QMessageBox::Information
                 : icon == Icon::Critical  ? QMessageBox::Critical
                                           : QMessageBox::NoIcon);
@@ -52,14 +55,25 @@ QString MessageBoxes::saveFileName(const QString& title, const QString& suggeste
     return QFileDialog::getSaveFileName(parent_, title, suggested, filter);
 }
 
-QString MessageBoxes::openFileName(const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent_, title, {}, filter);
+QString MessageBoxes::openFileName(const QString& title, const QString& folder,
+                                   const QString& filter) {
+    return QFileDialog::getOpenFileName(parent_, title, folder, filter);
 }
 
-std::optional<QString> MessageBoxes::text(const QString& title, const QString& label) {
-    bool ok = false;
-    const QString typed = QInputDialog::getText(parent_, title, label, QLineEdit::Normal, {}, &ok);
-    return ok ? std::optional<QString>(typed) : std::nullopt;
+std::optional<QString> MessageBoxes::text(const QString& title, const QString& label,
+                                          int maxLength) {
+    QInputDialog dialog(parent_);
+    dialog.setWindowIcon(boxIcon());
+    dialog.setWindowTitle(shownText(title));
+    dialog.setInputMode(QInputDialog::TextInput); // makes its line edit
+    dialog.setLabelText(shownText(label));
+    for (QLabel* text : dialog.findChildren<QLabel*>())
+        text->setTextFormat(Qt::PlainText);
+    for (QLineEdit* line : dialog.findChildren<QLineEdit*>())
+        line->setMaxLength(maxLength);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 } // namespace pelgor

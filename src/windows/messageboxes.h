@@ -9,7 +9,8 @@ class QWidget;
 namespace pelgor {
 
 // The program's message boxes as real modal boxes over a parent window, and
-// Qt's standard file and text dialogs.
+// Qt's standard file and text dialogs. Every text a box or the text dialog
+// shows is plain text, without bidirectional controls.
 class MessageBoxes final : public Dialogs {
   public:
     explicit MessageBoxes(QWidget* parent = nullptr) : parent_(parent) {}
@@ -17,8 +18,9 @@ class MessageBoxes final : public Dialogs {
     Answer message(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
     QString saveFileName(const QString& title, const QString& suggested,
                          const QString& filter) override;
-    QString openFileName(const QString& title, const QString& filter) override;
-    std::optional<QString> text(const QString& title, const QString& label) override;
+    QString openFileName(const QString& title, const QString& folder,
+                         const QString& filter) override;
+    std::optional<QString> text(const QString& title, const QString& label, int maxLength) override;
     // Loads the style's icon of the race's result box, so that the first box
     // does not wait for it when the race ends, and the boxes' window icon.
     void prepare();

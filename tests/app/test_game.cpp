@@ -5,14 +5,20 @@
 
 #include "fakes/loggingfakes.h"
 #include "race/form1.h"
+#include "records/hostilefiles.h"
+#include "records/keptcopies.h"
+#include "records/run_fixtures.h"
+#include "records/runsfile.h"
 #include "records/sharedrun.h"
 #include "windows/tamsel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,13 +26,27 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
+#include <thread>
 
 namespace pelgor {
 namespace {
 
 using fakes::Log;
+
+// A click on the pad, GO (silently, with the sound off) and the clock's first
+// tick, a tick's time on: a race's result is a tick of its clock, and the
+// record keeps only runs that have one.
+void goAndTick(RaceEngine& race) {
+    race.padClick(0);
+    race.timer2Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(RaceTickMs));
+    race.timer1Tick();
+}
 
 class GameTest : public testing::Test {
   protected:
@@ -35,8 +55,9 @@ class GameTest : public testing::Test {
         makeGame();
     }
 
-    // A new game on the same folders, as at a new start of the program.
-    void makeGame(bool splash = false) {
+    // A new game on the same folders, as at a new start of the program, with
+    // the run file a command line names, if any.
+    void makeGame(bool splash = false, const QString& runFile = {}) {
         game.reset();
         Game::Setup setup;
         setup.splash = splash;
@@ -44,6 +65,7 @@ class GameTest : public testing::Test {
         setup.music = &music;
         setup.dialogs = &dialogs;
         setup.userDataFolder = dir.filePath("user");
+        setup.runFile = runFile;
         game.emplace(program, std::move(setup));
         QObject::connect(&*game, &Game::ended,
                          [this] { log.push_back("endProgram, file " + fileState()); });
@@ -66,6 +88,27 @@ class GameTest : public testing::Test {
         if (!shown)
             loop.exec();
         ASSERT_TRUE(shown) << "the main window never showed";
+    }
+
+    // Runs the event loop until `done` holds.
+    static void runUntil(const std::function<bool()>& done) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        poll.start(5);
+        // Only a safety net for a hung game; a slow machine just takes longer.
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        if (!done())
+            loop.exec();
+    }
+
+    // The race's record as the game saved it on leaving.
+    RunsFileValues leaveAndReadRecord() {
+        game->ExitProcess();
+        return loadRunsFile(program.AppDir + "Pelgor.runs");
     }
 
     QString dataPath() const { return program.AppDir + "Pelgor.dat"; }
@@ -93,7 +136,9 @@ class GameTest : public testing::Test {
     fakes::LoggingPlayer music{"music", log};
     fakes::LoggingDialogs dialogs{log};
     std::optional<Game> game;
-    const QByteArray oldFile = "old file";
+    // The data file another session left, read whole: the way out saves over
+    // it (one that does not read whole is kept first, and a box says so).
+    const QByteArray oldFile = corpus("full-table-anticlockwise.dat");
 };
 
 // What the window shows after reading a file: the menus' check marks, the pad,
@@ -210,8 +255,7 @@ TEST_F(GameTest, TheRaceRecordOutlivesTheProgram) {
     form.M_Ghost->trigger();
     dialogs.answers = {Dialogs::Answer::No};
     RaceEngine& race = form.race();
-    race.padClick(0);
-    race.timer2Tick();
+    goAndTick(race);
     for (int entry = 0; entry <= 100; ++entry)
         race.padMove(entry % 4);
     ASSERT_EQ(log.back(), "endProgram, file new");
@@ -275,13 +319,107 @@ TEST_F(GameTest, AFailedSaveIsShownAndTheProgramStillEnds) {
     }
 }
 
+// A file the game cannot read whole is kept beside it, and one box after the
+// window shows says where: not again at the way out, nor at the next start,
+// which finds the file saved whole.
+TEST_F(GameTest, AFileNotReadWholeIsKeptAndThePlayerToldOnce) {
+    const QByteArray record = "Pelgor runs 2\nghost on\nfinish 2026-12-13 14:05:09 12.5 1 "
+                              "clockwise\nbest 1 clockwise damaged\n";
+    const QByteArray data = corpus("truncated-in-entry-1.dat");
+    const struct {
+        const char* name;
+        std::vector<std::pair<QString, QByteArray>> files;
+    } rows[] = {
+        {"the race's record", {{"Pelgor.runs", record}}},
+        {"the data file", {{"Pelgor.dat", data}}},
+        {"both", {{"Pelgor.dat", data}, {"Pelgor.runs", record}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::remove(dir.filePath(name)));
+        for (const auto& [name, bytes] : row.files) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        makeGame();
+        dialogs.shown.clear();
+        startGame();
+        runUntil([this] { return !dialogs.shown.empty(); });
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        const QString text = dialogs.shown[0].text;
+        EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Information);
+        for (const auto& [name, bytes] : row.files) {
+            const std::map<QString, QByteArray> copies = fixtures::keptCopies(dir.path(), name);
+            ASSERT_EQ(copies.size(), 1u) << name.toStdString();
+            EXPECT_EQ(copies.begin()->second, bytes);
+            for (const QString& path : {dir.filePath(name), dir.filePath(copies.begin()->first)})
+                EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path)))
+                    << path.toStdString() << " is not named in: " << text.toStdString();
+        }
+
+        program.options.AudioOn = false;
+        game->ExitProcess();
+        EXPECT_EQ(dialogs.shown.size(), 1u) << "told again at the way out";
+        makeGame();
+        startGame();
+        game->ExitProcess();
+        EXPECT_EQ(dialogs.shown.size(), 1u) << "kept or told again at the next start";
+        for (const auto& [name, bytes] : row.files)
+            EXPECT_EQ(fixtures::keptCopies(dir.path(), name).size(), 1u) << name.toStdString();
+    }
+}
+
+// A file that does not read whole at the way out (another copy of the game, or
+// a hand, wrote it during the session) is kept before it is saved over, and the
+// box at the way out says where; with a file that could not be saved, the one
+// box says both.
+TEST_F(GameTest, AFileNotReadWholeAtTheWayOutIsKeptAndNamedThere) {
+    startGame();
+    program.options.AudioOn = false;
+    for (const bool saveFails : {false, true}) {
+        SCOPED_TRACE(saveFails ? "with a file that could not be saved" : "alone");
+        const QString recordPath = dir.filePath("Pelgor.runs");
+        if (saveFails) {
+            ASSERT_TRUE(QFile::remove(recordPath));
+            ASSERT_TRUE(QDir().mkpath(recordPath));
+        }
+        const QByteArray foreign = "a file of another program's " + QByteArray::number(saveFails);
+        writeDataFile(foreign);
+        dialogs.shown.clear();
+        log.clear();
+
+        game->ExitProcess();
+
+        ASSERT_EQ(log, (Log{"box Pelgor", "endProgram, file new"}));
+        const std::map<QString, QByteArray> copies = fixtures::keptCopies(dir.path(), "Pelgor.dat");
+        ASSERT_EQ(copies.size(), 1u + saveFails);
+        QString copy;
+        for (const auto& [name, bytes] : copies)
+            if (bytes == foreign)
+                copy = dir.filePath(name);
+        ASSERT_FALSE(copy.isEmpty()) << "no copy holds the file as it was";
+        const QString text = dialogs.shown[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(dataPath()) +
+                                  QStringLiteral(" could not be read whole")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(copy))) << text.toStdString();
+        EXPECT_EQ(text.contains(QDir::toNativeSeparators(recordPath) +
+                                QStringLiteral(" could not be saved:")),
+                  saveFails)
+            << text.toStdString();
+        EXPECT_EQ(dialogs.shown[0].icon,
+                  saveFails ? Dialogs::Icon::Critical : Dialogs::Icon::Information);
+    }
+}
+
 // A race run to its end on the pad chosen now, its result box answered Yes (the
 // table box follows).
 void runRace(Form1& form, fakes::LoggingDialogs& dialogs) {
     dialogs.answers = {Dialogs::Answer::Yes};
     RaceEngine& race = form.race();
-    race.padClick(0);
-    race.timer2Tick(); // GO, silently
+    goAndTick(race);
     for (int entry = 0; entry <= 100; ++entry)
         race.padMove(entry % 4);
 }
@@ -391,6 +529,424 @@ TEST_F(GameTest, AnExportedRunIsRacedAsTheGhostInAFreshCopy) {
     makeGame();
     startGame();
     EXPECT_FALSE(game->form().M_GhostFile->isChecked());
+}
+
+// Export names the category it exports and the name's limit, asks for no
+// more, and says where the file went; Ghost From File looks in the folder
+// Export suggests.
+TEST_F(GameTest, ExportSaysWhatItExportsAndWhereTheFileWent) {
+    writeDataFile(corpus("lf-line-ends.dat"));
+    startGame();
+    Form1& form = game->form();
+    form.M_RS[1]->trigger();
+    form.M_Anticlockwise->trigger();
+    runRace(form, dialogs);
+    dialogs.shown.clear();
+    dialogs.texts = {"Lumo"};
+    dialogs.savePaths = {dir.filePath("lumo")};
+    form.M_ExportRun->trigger();
+
+    ASSERT_EQ(dialogs.textsAsked.size(), 1u);
+    const QString prompt = dialogs.textsAsked[0].label;
+    EXPECT_TRUE(prompt.contains("x2 pad, anticlockwise")) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains("40 characters")) << prompt.toStdString();
+    EXPECT_EQ(dialogs.textsAsked[0].maxLength, MaxSharedRunName);
+    ASSERT_EQ(dialogs.suggestedPaths.size(), 1u);
+    const QString folder = QFileInfo(dialogs.suggestedPaths[0]).path();
+    EXPECT_EQ(folder, QDir::homePath());
+    const QString path = dir.filePath("lumo.pelgor-run");
+    ASSERT_TRUE(QFile::exists(path));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              QStringLiteral("The best run on the x2 pad, anticlockwise is saved as:\r") +
+                  QDir::toNativeSeparators(path));
+    EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Information);
+    EXPECT_EQ(dialogs.shown[0].title, "Export Best Run");
+
+    form.M_GhostFile->trigger(); // cancelled
+    ASSERT_EQ(dialogs.openFolders.size(), 1u);
+    EXPECT_EQ(dialogs.openFolders[0], folder);
+}
+
+// A run file named on the command line is raced as the ghost once the main
+// window is on screen, with the checks and boxes that Ghost From File has for
+// the same file: a run of another pad asks first, a file that cannot be raced
+// is named in a box with what is wrong, and the game goes on either way.
+struct RunFileCase {
+    const char* name;
+    // Makes what stands at the run file's path in `folder`; returns the path.
+    std::function<QString(const QString& folder)> make;
+    std::deque<Dialogs::Answer> answers; // to the boxes, in order
+    bool box;                            // a box shows
+    bool raced;                          // the file's run is the ghost
+};
+
+void PrintTo(const RunFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+QString sharedRunFile(const QString& folder, const Category& category) {
+    const QString path = folder + QStringLiteral("/lumo.pelgor-run");
+    return saveSharedRun(path, {QStringLiteral("Lumo"), category, fixtures::bestRun()}) ? path
+                                                                                        : QString();
+}
+
+QString fileHolding(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+}
+
+class GameRunFileTest : public GameTest, public testing::WithParamInterface<RunFileCase> {};
+
+TEST_P(GameRunFileTest, IsRacedOnceTheWindowShowsAsGhostFromFileWouldRaceIt) {
+    const RunFileCase& c = GetParam();
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString path = c.make(files.path());
+    ASSERT_FALSE(path.isEmpty());
+    writeDataFile(corpus("lf-line-ends.dat")); // sound off, x1, clockwise
+
+    // Option > Ghost From File..., answered with the file.
+    startGame();
+    dialogs.shown.clear();
+    dialogs.answers = c.answers;
+    dialogs.openPaths = {path};
+    game->form().M_GhostFile->trigger();
+    const std::vector<fakes::LoggingDialogs::Shown> fromMenu = dialogs.shown;
+
+    // The same file on the command line of a new start.
+    dialogs.shown.clear();
+    dialogs.answers = c.answers;
+    makeGame(false, path);
+    std::optional<size_t> boxesWhenShown;
+    QObject::connect(&*game, &Game::shown, [&] { boxesWhenShown = dialogs.shown.size(); });
+    startGame();
+    Form1& form = game->form();
+    EXPECT_EQ(boxesWhenShown, 0u) << "a box before the main window";
+    EXPECT_FALSE(form.M_GhostFile->isChecked()) << "raced before the main window";
+    runUntil([&] { return !dialogs.shown.empty() || form.M_GhostFile->isChecked(); });
+
+    EXPECT_EQ(form.M_GhostFile->isChecked(), c.raced);
+    EXPECT_EQ(form.M_Ghost->isChecked(), c.raced);
+    EXPECT_EQ(form.ghostRun(), c.raced ? fixtures::bestRun().metreTimes : std::vector<float>{});
+    ASSERT_EQ(dialogs.shown.size(), c.box ? 1u : 0u);
+    ASSERT_EQ(fromMenu.size(), dialogs.shown.size()) << "Ghost From File showed other boxes";
+    for (size_t i = 0; i < fromMenu.size(); ++i) {
+        EXPECT_EQ(dialogs.shown[i].text, fromMenu[i].text);
+        EXPECT_EQ(dialogs.shown[i].title, fromMenu[i].title);
+        EXPECT_EQ(dialogs.shown[i].icon, fromMenu[i].icon);
+        EXPECT_EQ(dialogs.shown[i].buttons, fromMenu[i].buttons);
+    }
+    if (c.box && c.answers.empty()) {
+        EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Critical);
+        EXPECT_TRUE(dialogs.shown[0].text.startsWith(QDir::toNativeSeparators(path) +
+                                                     " cannot be raced as a ghost:\r"))
+            << dialogs.shown[0].text.toStdString();
+    }
+
+    // The game goes on: a race runs to its end and is recorded.
+    log.clear();
+    runRace(form, dialogs);
+    EXPECT_EQ(log.front(), "box Goal !");
+    EXPECT_TRUE(form.M_LastRace->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GameRunFileTest,
+    testing::Values(RunFileCase{"ARunOfThisPad",
+                                [](const QString& folder) {
+                                    return sharedRunFile(folder, {1, Direction::Clockwise});
+                                },
+                                {},
+                                false,
+                                true},
+                    RunFileCase{"ARunOfAnotherPadDeclined",
+                                [](const QString& folder) {
+                                    return sharedRunFile(folder, {3, Direction::Anticlockwise});
+                                },
+                                {Dialogs::Answer::No},
+                                true,
+                                false},
+                    RunFileCase{"ARunOfAnotherPadAccepted",
+                                [](const QString& folder) {
+                                    return sharedRunFile(folder, {3, Direction::Anticlockwise});
+                                },
+                                {Dialogs::Answer::Yes},
+                                true,
+                                true},
+                    RunFileCase{"Missing",
+                                [](const QString& folder) { return folder + "/none.pelgor-run"; },
+                                {},
+                                true,
+                                false},
+                    RunFileCase{"AFolder",
+                                [](const QString& folder) {
+                                    const QString path = folder + "/folder.pelgor-run";
+                                    return QDir().mkpath(path) ? path : QString();
+                                },
+                                {},
+                                true,
+                                false},
+                    RunFileCase{"TheZeroDevice",
+                                [](const QString&) { return QStringLiteral("/dev/zero"); },
+                                {},
+                                true,
+                                false},
+                    RunFileCase{"AFifo",
+                                [](const QString& folder) {
+                                    const QString path = folder + "/fifo.pelgor-run";
+                                    return fixtures::makeFifo(path, {}) ? path : QString();
+                                },
+                                {},
+                                true,
+                                false},
+                    RunFileCase{"NoRun",
+                                [](const QString& folder) {
+                                    return fileHolding(folder + "/record.pelgor-run",
+                                                       "Pelgor runs 2\nghost on\n");
+                                },
+                                {},
+                                true,
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A race belongs to the pad it was begun on: its size and direction at the
+// click. A race whose pad is changed before its finish still enters the table
+// and the finishes, as a finish of the pad it was begun on, but it is nobody's
+// best or last run: the ghost and the Last Race window keep what they had.
+struct PadChangeCase {
+    const char* name;
+    // The menu items chosen before the click, during READY, at 99 m and after
+    // the finish; none where empty.
+    std::function<void(Form1&)> beforeClick, atReady, at99m, afterFinish;
+    Category finishedAs;
+    bool counted; // the race is its pad's best run and the last run
+};
+
+void PrintTo(const PadChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GamePadChangeTest : public GameTest, public testing::WithParamInterface<PadChangeCase> {};
+
+TEST_P(GamePadChangeTest, ARaceIsOnlyARunOfThePadItWasRacedOn) {
+    const PadChangeCase& c = GetParam();
+    writeDataFile(corpus("lf-line-ends.dat")); // sound off, x1, clockwise
+    startGame();
+    Form1& form = game->form();
+    RaceEngine& race = form.race();
+    const auto choose = [&form](const std::function<void(Form1&)>& items) {
+        if (items)
+            items(form);
+    };
+    choose(c.beforeClick);
+    dialogs.answers = {Dialogs::Answer::Yes};
+    race.padClick(0);
+    choose(c.atReady);
+    race.timer2Tick(); // GO, silently
+    // One tick of the race clock, as every race the game records has.
+    std::this_thread::sleep_for(std::chrono::milliseconds(RaceTickMs));
+    race.timer1Tick();
+    for (int entry = 0; entry <= 100; ++entry) {
+        if (entry == 100)
+            choose(c.at99m);
+        race.padMove(entry % 4);
+    }
+    ASSERT_EQ(race.state(), RaceState::Finished);
+    choose(c.afterFinish);
+
+    EXPECT_TRUE(form.M_HighScore->isVisible()) << "the table took the finish";
+    EXPECT_EQ(form.M_LastRace->isEnabled(), c.counted);
+    const RunsFileValues record = leaveAndReadRecord();
+    ASSERT_EQ(record.finishes.size(), 1u);
+    EXPECT_EQ(record.finishes[0].category(), c.finishedAs);
+    if (c.counted) {
+        ASSERT_EQ(record.best.size(), 1u);
+        EXPECT_EQ(record.best[0].category, c.finishedAs);
+        EXPECT_EQ(record.best[0].run.result, record.finishes[0].result);
+        ASSERT_TRUE(record.last.has_value());
+        EXPECT_EQ(record.last->category, c.finishedAs);
+    } else {
+        EXPECT_TRUE(record.best.empty())
+            << "a best run of " << categoryWords(record.best[0].category).toStdString();
+        EXPECT_FALSE(record.last.has_value())
+            << "a last run of " << categoryWords(record.last->category).toStdString();
+    }
+}
+
+const Category x1Clockwise{1, Direction::Clockwise};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, GamePadChangeTest,
+    testing::Values(
+        PadChangeCase{
+            "SizeAt99m", {}, {}, [](Form1& f) { f.M_RS[4]->trigger(); }, {}, x1Clockwise, false},
+        PadChangeCase{"DirectionAt99m",
+                      {},
+                      {},
+                      [](Form1& f) { f.M_Anticlockwise->trigger(); },
+                      {},
+                      x1Clockwise,
+                      false},
+        PadChangeCase{"SizeDuringReady",
+                      {},
+                      [](Form1& f) { f.M_RS[1]->trigger(); },
+                      {},
+                      {},
+                      x1Clockwise,
+                      false},
+        // Changed and changed back: part of the race was run on another pad.
+        PadChangeCase{"SizeThereAndBack",
+                      {},
+                      [](Form1& f) { f.M_RS[4]->trigger(); },
+                      [](Form1& f) { f.M_RS[0]->trigger(); },
+                      {},
+                      x1Clockwise,
+                      false},
+        // The pad it was raced on chosen again is no change.
+        PadChangeCase{"TheSameSizeAgain",
+                      {},
+                      {},
+                      [](Form1& f) { f.M_RS[0]->trigger(); },
+                      {},
+                      x1Clockwise,
+                      true},
+        PadChangeCase{"TheSameDirectionAgain",
+                      {},
+                      {},
+                      [](Form1& f) { f.M_Clockwise->trigger(); },
+                      {},
+                      x1Clockwise,
+                      true},
+        PadChangeCase{"SizeBeforeTheClick",
+                      [](Form1& f) { f.M_RS[4]->trigger(); },
+                      {},
+                      {},
+                      {},
+                      {5, Direction::Clockwise},
+                      true},
+        PadChangeCase{"DirectionBeforeTheClick",
+                      [](Form1& f) { f.M_Anticlockwise->trigger(); },
+                      {},
+                      {},
+                      {},
+                      {1, Direction::Anticlockwise},
+                      true},
+        PadChangeCase{"SizeAfterTheFinish",
+                      {},
+                      {},
+                      {},
+                      [](Form1& f) { f.M_RS[4]->trigger(); },
+                      x1Clockwise,
+                      true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After a race whose pad was changed, the last run and the best run are still
+// the race before it, which the Last Race window and the ghost show.
+TEST_F(GameTest, ARaceOnAChangedPadLeavesTheLastRunAsItWas) {
+    writeDataFile(corpus("lf-line-ends.dat"));
+    startGame();
+    Form1& form = game->form();
+    runRace(form, dialogs);
+    const std::vector<float> first = form.ghostRun();
+    ASSERT_EQ(first.size(), size_t(RaceMetres));
+
+    dialogs.answers = {Dialogs::Answer::Yes};
+    RaceEngine& race = form.race();
+    goAndTick(race);
+    for (int entry = 0; entry <= 100; ++entry) {
+        if (entry == 100)
+            form.M_RS[4]->trigger();
+        race.padMove(entry % 4);
+    }
+    EXPECT_TRUE(form.ghostRun().empty()) << "the race is the x5 pad's ghost";
+    form.M_RS[0]->trigger();
+    EXPECT_EQ(form.ghostRun(), first);
+    EXPECT_TRUE(form.M_LastRace->isEnabled());
+
+    const RunsFileValues record = leaveAndReadRecord();
+    ASSERT_EQ(record.finishes.size(), 2u);
+    EXPECT_EQ(record.finishes[1].category(), x1Clockwise);
+    ASSERT_TRUE(record.last.has_value());
+    EXPECT_EQ(record.last->category, x1Clockwise);
+    EXPECT_EQ(record.last->run.metreTimes, first);
+    ASSERT_EQ(record.best.size(), 1u);
+    EXPECT_EQ(record.best[0].run.metreTimes, first);
+}
+
+// A run file that no race of the game could have given is refused at once,
+// whatever the pad raced on: one box names the file and says on which line
+// what is wrong, in one sentence; the ghost stays as it was.
+TEST_F(GameTest, ARunFileNoRaceCouldGiveIsRefusedSayingWhereAndWhat) {
+    writeDataFile(corpus("lf-line-ends.dat")); // x1, clockwise
+    startGame();
+    Form1& form = game->form();
+    QByteArray times;
+    for (int k = 1; k <= RaceMetres; ++k)
+        times += ' ' + QByteArray::number(0.125 * k);
+    const QByteArray run = "run 2026-12-13 14:05:09 12.5" + times + '\n';
+    const struct {
+        const char* why;
+        QByteArray text;
+        const char* problem;
+    } rows[] = {
+        {"the x99 pad", "Pelgor run 1\nname Lumo\ncategory 99 clockwise\n" + run,
+         "On line 3, the pad size x99 is not one the game offers (x1 to x5)."},
+        {"a result of 0 s",
+         "Pelgor run 1\nname Lumo\ncategory 1 clockwise\nrun 2026-12-13 14:05:09 0" + times + '\n',
+         "On line 4, the result comes before the race clock's first tick, 20 ms after GO."},
+        {"a name with a tab", "Pelgor run 1\nname Lumo\tfast\ncategory 1 clockwise\n" + run,
+         "On line 2, the name holds a tab."},
+    };
+    const QString path = dir.filePath("crafted.pelgor-run");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.text);
+        file.close();
+        dialogs.shown.clear();
+        dialogs.openPaths = {path};
+        form.M_GhostFile->trigger();
+        ASSERT_EQ(dialogs.shown.size(), 1u) << "a question was asked about a run that is none";
+        EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Critical);
+        EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+                  (QDir::toNativeSeparators(path) + " cannot be raced as a ghost:\r" + row.problem)
+                      .toStdString());
+        EXPECT_TRUE(form.ghostRun().empty());
+        EXPECT_FALSE(form.M_GhostFile->isChecked());
+    }
+    // The same run on a pad of the game's is raced.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("Pelgor run 1\nname Lumo\ncategory 1 clockwise\n" + run);
+    file.close();
+    dialogs.shown.clear();
+    dialogs.openPaths = {path};
+    form.M_GhostFile->trigger();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(form.ghostRun().size(), size_t(RaceMetres));
+}
+
+// A data file may give the pad a size the Option menu does not offer: such a
+// race is ranked in the table as every finish is, but it belongs to no
+// category, so the race's own record keeps nothing of it.
+TEST_F(GameTest, ARaceOnAPadTheMenuDoesNotOfferIsNotRecorded) {
+    QByteArray data = corpus("lf-line-ends.dat");
+    data.replace("\"MSSize\",1\n", "\"MSSize\",7\n");
+    writeDataFile(data);
+    startGame();
+    Form1& form = game->form();
+    ASSERT_EQ(program.options.MSSize, 7);
+    dialogs.shown.clear();
+    runRace(form, dialogs);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown[0].title, "Goal !") << "the finish is ranked as always";
+    EXPECT_FALSE(form.M_LastRace->isEnabled());
+    EXPECT_TRUE(form.ghostRun().empty());
+    form.M_RS[0]->trigger(); // x1
+    runRace(form, dialogs);
+    EXPECT_TRUE(form.M_LastRace->isEnabled()) << "a race on the x1 pad is recorded";
 }
 
 // With no best run on the pad chosen, there is nothing to export: a box says so.

@@ -50,24 +50,34 @@ class LoggingDialogs : public Dialogs {
         return answer;
     }
     // The file and text dialogs answer from their own scripts (cancelled once
-    // each runs out).
-    QString saveFileName(const QString& title, const QString&, const QString&) override {
+    // each runs out), and keep what they were asked with.
+    QString saveFileName(const QString& title, const QString& suggested, const QString&) override {
         log_.push_back("save dialog " + title);
+        suggestedPaths.push_back(suggested);
         return next(savePaths);
     }
-    QString openFileName(const QString& title, const QString&) override {
+    QString openFileName(const QString& title, const QString& folder, const QString&) override {
         log_.push_back("open dialog " + title);
+        openFolders.push_back(folder);
         return next(openPaths);
     }
-    std::optional<QString> text(const QString& title, const QString&) override {
+    std::optional<QString> text(const QString& title, const QString& label,
+                                int maxLength) override {
         log_.push_back("text dialog " + title);
+        textsAsked.push_back({label, maxLength});
         if (texts.empty())
             return std::nullopt;
         return next(texts);
     }
+    struct TextAsked {
+        QString label;
+        int maxLength;
+    };
     std::deque<Answer> answers;
     std::vector<Shown> shown;
     std::deque<QString> savePaths, openPaths, texts;
+    std::vector<QString> suggestedPaths, openFolders;
+    std::vector<TextAsked> textsAsked;
 
   private:
     static QString next(std::deque<QString>& script) {

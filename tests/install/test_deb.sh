@@ -77,6 +77,7 @@ for path in /usr/games/pelgor /usr/lib/pelgor/pelgor /usr/lib/pelgor/installed-c
     /usr/lib/pelgor/modules/libpelgor_help.so /usr/lib/pelgor/modules/libpelgor_lastrace.so \
     /usr/share/applications/org.tamsel.pelgor.desktop \
     /usr/share/metainfo/org.tamsel.pelgor.metainfo.xml \
+    /usr/share/mime/packages/org.tamsel.pelgor.xml \
     /usr/share/icons/hicolor/16x16/apps/org.tamsel.pelgor.png \
     /usr/share/icons/hicolor/22x22/apps/org.tamsel.pelgor.png \
     /usr/share/icons/hicolor/24x24/apps/org.tamsel.pelgor.png \
@@ -87,6 +88,11 @@ for path in /usr/games/pelgor /usr/lib/pelgor/pelgor /usr/lib/pelgor/installed-c
     grep -qx "$path" "$WORK/contents" || fail "the package lacks $path"
 done
 grep -q 'Pelgor\.dat' "$WORK/contents" && fail "the package holds a data file"
+# The MIME and desktop databases are made by shared-mime-info's and
+# desktop-file-utils' triggers, never shipped.
+grep -E '^/usr/share/mime/.' "$WORK/contents" | grep -vx -e /usr/share/mime/packages/ \
+    -e /usr/share/mime/packages/org.tamsel.pelgor.xml && fail "the package holds MIME database files"
+grep -qx /usr/share/applications/mimeinfo.cache "$WORK/contents" && fail "the package holds a desktop database"
 grep -qx /usr/bin/pelgor "$WORK/contents" && fail "the package has a launcher in /usr/bin besides /usr/games"
 
 # The changelog's latest entry is this version.

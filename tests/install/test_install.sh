@@ -2,9 +2,12 @@
 # `cmake --install` into a prefix of its own: the launcher, the application folder
 # with every file the game reads (and no data file) marked as installed, the
 # desktop entry, the icons at every size and as a drawing, the AppStream metainfo,
-# the manual page, the copyright and changelog; the launcher answers --version
-# and --help without a display; then the installed game is started from the PATH
-# in a real window and quit, keeping its file in the user's data folder.
+# the run files' MIME type, the manual page, the copyright and changelog; the
+# launcher answers --version and --help without a display; then the installed
+# game is started from the PATH in a real window and quit, keeping its file in
+# the user's data folder. With the prefix's MIME and desktop databases made, as
+# a package's triggers make them, the desktop takes a received run for one of
+# the game's, by its name or its first line, and opens it in the game.
 source "$(dirname "$0")/lib.sh"
 
 APP_BUILD="$BUILD/app"
@@ -54,10 +57,57 @@ done
 DESKTOP="$PREFIX/share/applications/$ID.desktop"
 [ -f "$DESKTOP" ] || fail "no $ID.desktop"
 desktop-file-validate "$DESKTOP" || fail "$ID.desktop does not validate"
-grep -qx 'Exec=pelgor' "$DESKTOP" || fail "the desktop entry does not run pelgor"
+grep -qx 'Exec=pelgor %f' "$DESKTOP" || fail "the desktop entry does not run pelgor with the file it opens"
 grep -qx "Icon=$ID" "$DESKTOP" || fail "the desktop entry does not name the icon $ID"
 grep -qx 'Name=Pelgor with Lumo!' "$DESKTOP" || fail "the desktop entry's name"
 grep -qx 'Categories=Game;ArcadeGame;' "$DESKTOP" || fail "the desktop entry's categories"
+
+# --- The run files' type ----------------------------------------------------------
+RUN_TYPE=application/x-pelgor-run
+[ -f "$PREFIX/share/mime/packages/$ID.xml" ] || fail "no share/mime/packages/$ID.xml"
+# Only the package: the databases are the system's to make.
+other=$(cd "$PREFIX/share/mime" && find . -mindepth 1 ! -path './packages' ! -path "./packages/$ID.xml")
+[ -z "$other" ] || fail "the install put more under share/mime: $other"
+update-mime-database "$PREFIX/share/mime" >"$WORK/mime.log" 2>&1 ||
+    { cat "$WORK/mime.log" >&2; fail "update-mime-database failed on the installed package"; }
+update-desktop-database "$PREFIX/share/applications" ||
+    fail "update-desktop-database failed on the installed desktop entry"
+# A desktop that finds the prefix before the system's folders, for a user with
+# no settings of their own.
+mkdir -p "$WORK/desktop-home"
+desktop=(env -i PATH="$PREFIX/bin:/usr/bin:/bin" HOME="$WORK/desktop-home"
+    XDG_DATA_HOME="$WORK/desktop-home/data" XDG_CONFIG_HOME="$WORK/desktop-home/config"
+    XDG_DATA_DIRS="$PREFIX/share:/usr/share" LANG=C.UTF-8)
+content_type() {
+    "${desktop[@]}" gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'
+}
+mkdir "$WORK/received"
+times=$(awk 'BEGIN { for (k = 0; k < 100; k++) printf " %.1f", 0.5 + k * 0.2 }')
+printf '%s\n' "Pelgor run 1" "name Lumo" "category 3 anticlockwise" \
+    "run 2026-12-13 14:05:09 20.3$times" >"$WORK/received/Lumo's best.pelgor-run"
+# name in the received folder | bytes from that run file (all, or the first line
+# only) or other text | the type the desktop gives it
+samples=(
+    "Lumo's best.pelgor-run|run|$RUN_TYPE"
+    "saved without its name|run|$RUN_TYPE"
+    "only its first line|first line|$RUN_TYPE"
+    "NAMED IN CAPITALS.PELGOR-RUN|run|$RUN_TYPE"
+    "notes|Pelgor ran well today|text/plain"
+    "Pelgor.runs|Pelgor runs 2|text/plain"
+)
+for entry in "${samples[@]}"; do
+    IFS='|' read -r name bytes want <<<"$entry"
+    sample="$WORK/received/$name"
+    case "$bytes" in
+    run) [ -f "$sample" ] || cp "$WORK/received/Lumo's best.pelgor-run" "$sample" ;;
+    "first line") head -1 "$WORK/received/Lumo's best.pelgor-run" >"$sample" ;;
+    *) printf '%s\n' "$bytes" >"$sample" ;;
+    esac
+    got=$(content_type "$sample")
+    [ "$got" = "$want" ] || fail "the desktop takes '$name' for $got, not $want"
+done
+default=$("${desktop[@]}" gio mime "$RUN_TYPE" | sed -n 's/^Default application for .*: //p')
+[ "$default" = "$ID.desktop" ] || fail "a run file opens in '$default', not the game: $("${desktop[@]}" gio mime "$RUN_TYPE")"
 
 # --- Icons ---------------------------------------------------------------------
 SOURCE_ICON=$(sed -n 's/^PELGOR_ICON_SOURCE:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
@@ -191,7 +241,12 @@ MAN="$PREFIX/share/man/man6/pelgor.6.gz"
 gzip -t "$MAN" || fail "the manual page is not gzip-compressed"
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$MAN" 2>&1 >/dev/null)
 [ -z "$man_warnings" ] || fail "the manual page renders with warnings: $man_warnings"
-LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$MAN" 2>/dev/null | grep -q -- '--version' || fail "the manual page does not render"
+LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$MAN" 2>/dev/null >"$WORK/man.txt"
+grep -q -- '--version' "$WORK/man.txt" || fail "the manual page does not render"
+# It names the file argument, what a copy already running does, and the files.
+for named in 'pelgor \[--\] \[file\]' 'already running' 'Pelgor\.dat' 'Pelgor\.runs' '\*\.pelgor-run'; do
+    grep -q "$named" "$WORK/man.txt" || fail "the manual page does not name '$named'"
+done
 # man finds it beside the launcher on the PATH, as for an install in ~/.local.
 [ "$(env -i PATH="$PREFIX/bin:/usr/bin:/bin" man -w 6 pelgor 2>&1)" = "$MAN" ] ||
     fail "man does not find the manual page from the PATH: $(env -i PATH="$PREFIX/bin:/usr/bin:/bin" man -w 6 pelgor 2>&1)"
@@ -228,4 +283,51 @@ quit_game
 # could write into its folder.
 [ -f "$PLAYER_HOME/.local/share/Pelgor/Pelgor.dat" ] || fail "no Pelgor.dat in the user's data folder"
 [ ! -e "$APP/Pelgor.dat" ] || fail "Pelgor.dat went into the installed application folder"
+
+# --- A received run opened as a file manager opens it ------------------------------
+# The desktop starts the installed game with the file; the game reads it and,
+# the run being of another pad than the player's x1 clockwise, asks before it
+# races it as the ghost.
+received="$WORK/received/Lumo's best.pelgor-run"
+"${desktop[@]}" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$PLAYER_HOME/runtime" QT_QPA_PLATFORM=xcb \
+    SDL_AUDIODRIVER=dummy gio open "$received" >"$WORK/game.log" 2>&1 || fail "gio open failed"
+# The desktop started it, not this script: it is found by its program file.
+GAME_PID=
+for _ in $(seq 200); do
+    GAME_PID=$(processes_from "$APP" | awk -v game="$APP/pelgor" '$2 == game { print $1; exit }')
+    [ -n "$GAME_PID" ] && break
+    sleep 0.05
+done
+[ -n "$GAME_PID" ] || fail "opening the run file started no installed game"
+[ "$(tr '\0' '\n' <"/proc/$GAME_PID/cmdline" | tail -1)" = "$received" ] ||
+    fail "the game was started as: $(tr '\0' ' ' <"/proc/$GAME_PID/cmdline")"
+deadline=$((SECONDS + 60))
+WIN=
+while [ -z "$WIN" ]; do
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its main window appeared"
+    [ $SECONDS -lt $deadline ] || fail "the main window did not appear"
+    splash=$(xdotool search --onlyvisible --name '^Tamsel$' 2>/dev/null | sed -n 1p || true)
+    [ -z "$splash" ] || xdotool click --window "$splash" 1 2>/dev/null || true
+    WIN=$(xdotool search --onlyvisible --name '^Pelgor with Lumo!$' 2>/dev/null | sed -n 1p || true)
+    [ -n "$WIN" ] || sleep 0.1
+done
+question=
+for _ in $(seq 200); do
+    question=$(xdotool search --onlyvisible --name '^Ghost From File$' 2>/dev/null | sed -n 1p || true)
+    [ -n "$question" ] && break
+    sleep 0.05
+done
+[ -n "$question" ] || fail "the game did not ask about the run it was opened with"
+xdotool windowfocus --sync "$question" 2>/dev/null || true
+xdotool key alt+y
+for _ in $(seq 200); do
+    xwininfo -id "$question" 2>/dev/null | grep -q 'Map State: IsViewable' || break
+    sleep 0.05
+done
+xwininfo -id "$question" 2>/dev/null | grep -q 'Map State: IsViewable' && fail "Yes did not close the question"
+# Quit; the game is no child of this script's to wait for.
+xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+xdotool key F9
+wait_gone "$GAME_PID" 100 || fail "the game opened with the run file did not end after F9"
+GAME_PID=
 echo "installed tree OK"

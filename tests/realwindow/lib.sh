@@ -175,13 +175,38 @@ race() {
     GOAL=$(find_window "Goal !")
 }
 
-# The 101 quadrant entries of a race from quadrant 0, 2 ms apart.
-run_entries() {
-    local args=() i
-    for ((i = 1; i <= 101; i++)); do
-        args+=(mousemove $(centre $((i % 4))) sleep 0.002)
+# Answers Qt's file dialog titled $1 with the path $2, typed into its name field.
+answer_file_dialog() { # title, path
+    xdotool windowactivate --sync "$(find_window "$1")" 2>/dev/null || true
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$2"
+    xdotool key Return
+}
+
+# Quadrant entries from quadrant 0, on the pad as centre places it: the 101 of
+# a race (the first after GO only anchors the count), 2 ms apart, or as many
+# as asked, that far apart.
+run_entries() { # [count, pause]
+    local count=${1:-101} pause=${2:-0.002} args=() i
+    for ((i = 1; i <= count; i++)); do
+        args+=(mousemove $(centre $((i % 4))) sleep "$pause")
     done
     xdotool "${args[@]}"
+}
+
+# The figures on the field in screenshot $1: runs of columns, along the rows
+# where the runner stands, that are not all the field's green (the runner, and
+# the ghost where it stands apart). The runner stands at 240 twips from the
+# field's top at 120 and is 480 twips tall; its ground line (the bottom row) is
+# left out.
+figures() {
+    local x y
+    read -r x y <<<"$(at 135 280)"
+    convert "$WORK/$1.png" -crop "$((9225 / 15))x$((420 / 15))+$x+$y" +repage \
+        -fill black +opaque '#00FF00' -fill white -opaque '#00FF00' \
+        -scale "$((9225 / 15))x1!" -threshold 99.9% txt:- |
+        awk -F'[,:]' 'NR > 1 { dark = $0 !~ /#FFFFFF/; if (dark && !before) runs++; before = dark }
+                      END { print runs + 0 }'
 }
 
 # Whether a window is no longer on the screen (unmapped or destroyed).

@@ -4,7 +4,8 @@
 # another file, a link to a device, a folder, an oversized file and an
 # unreadable file. Each time the game must come up, answer the pad and the help
 # key, end on SIGTERM, and leave the special file as it was (the data file:
-# replaced by a regular one where that is safe) and nothing else behind. The
+# replaced by a regular one where that is safe, and one it could not read kept
+# beside it first, the box at the end saying where) and nothing else behind. The
 # game runs as an ordinary user (nobody, when this is root), so that an
 # unreadable file really is one.
 source "$(dirname "$0")/lib.sh"
@@ -51,6 +52,7 @@ make_special() {
     esac
     [ -n "${as_player[*]}" ] && chown -h nobody: "$path"
     KIND_BEFORE=$(stat -c %F "$path")
+    INODE_BEFORE=$(stat -c %i "$path")
     SUM_BEFORE=$(md5sum <"$real")
 }
 
@@ -119,6 +121,15 @@ check_row() {
             [ "$SAVE_BOX" = 1 ] || fail "$ROW: no box said the file could not be saved"
             return
             ;;
+        oversized | unreadable)
+            # Not read: the very file is kept beside it before the save.
+            local kept
+            kept=$(ls -A "$APP" | grep '^Pelgor\.dat\.unread-' || true)
+            [ "$(echo "$kept" | grep -c .)" = 1 ] || fail "$ROW: not one copy kept: $(ls -A "$APP")"
+            [ "$(stat -c %i "$APP/$kept")" = "$INODE_BEFORE" ] ||
+                fail "$ROW: $kept is not the file that stood there"
+            [ "$SAVE_BOX" = 1 ] || fail "$ROW: no box said where the copy is"
+            ;;
         esac
         [ -f "$data" ] && [ ! -L "$data" ] || fail "$ROW: no regular data file saved"
         local want='"Clockwise",#TRUE#'
@@ -130,7 +141,8 @@ check_row() {
         [ -f "$data" ] || fail "$ROW: the data file was not saved"
         [ "$SAVE_BOX" = 0 ] || fail "$ROW: an error box came up"
     fi
-    [ -z "$(ls -A "$APP" | grep '^Pelgor\.dat\.')" ] || fail "$ROW: a save copy was left: $(ls "$APP")"
+    [ -z "$(ls -A "$APP" | grep '^Pelgor\.dat\.' | grep -v '^Pelgor\.dat\.unread-')" ] ||
+        fail "$ROW: a save copy was left: $(ls "$APP")"
     [ -z "$(ls -A "$TMPDIR")" ] || fail "$ROW: left in the temporary folder: $(ls -A "$TMPDIR")"
 }
 

@@ -4,8 +4,11 @@
 # Last Race window opens after a race and copies its ten splits; quitting and
 # starting again keeps the best run and the ghost switch. Each category races
 # its own ghost: none on the x2 pad after an x1 race, the x1 one again on x1.
-# The x1 best run exported is raced as the ghost by a fresh copy of the game,
-# and a record of the first version still shows its runs.
+# The x1 best run exported (under a name that looks like markup, longer than
+# the name field takes) is raced as the ghost by a fresh copy of the game,
+# whose Last Race window keeps within the screen (the same run on a pad the
+# game does not have is refused); a record of the first version still shows
+# its runs.
 source "$(dirname "$0")/lib.sh"
 
 # Silent, clockwise, size 1, the first character, an empty table; no record.
@@ -20,20 +23,6 @@ path() { # from, count, pause between entries
     xdotool "${args[@]}"
 }
 
-# The figures on the field in a screenshot: runs of columns, along the rows
-# where the runner stands, that are not all the field's green. The runner
-# stands at 240 twips from the field's top at 120 and is 480 twips tall; its
-# ground line (the bottom row) is left out.
-figures() {
-    local x y
-    read -r x y <<<"$(at 135 280)"
-    convert "$WORK/$1.png" -crop "$((9225 / 15))x$((420 / 15))+$x+$y" +repage \
-        -fill black +opaque '#00FF00' -fill white -opaque '#00FF00' \
-        -scale "$((9225 / 15))x1!" -threshold 99.9% txt:- |
-        awk -F'[,:]' 'NR > 1 { dark = $0 !~ /#FFFFFF/; if (dark && !before) runs++; before = dark }
-                      END { print runs + 0 }'
-}
-
 # Game > Last Race...; leaves the window's id in $LAST.
 open_last_race() {
     press_in "$WIN" alt+g
@@ -41,14 +30,6 @@ open_last_race() {
     xdotool key l
     LAST=$(find_window "Last Race")
     sleep 0.5
-}
-
-# Answers Qt's file dialog titled $1 with the path $2, typed into its name field.
-answer_file_dialog() { # title, path
-    xdotool windowactivate --sync "$(find_window "$1")" 2>/dev/null || true
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$2"
-    xdotool key Return
 }
 
 switch_ghost() {
@@ -173,12 +154,16 @@ slow_race_shot x1again
 echo "categories OK"
 
 # --- Sharing: the x1 best run exported, then raced as the ghost by a fresh copy.
+# Its name looks like markup and is longer than the name field takes: the
+# field keeps its first 40 characters, and the windows show them as typed.
+NAME='<img src=x width=3000 height=900>Lumo012'
 press_in "$WIN" F2
 press_in "$WIN" alt+g
 sleep 0.3
 xdotool key e
 press_in "$(find_window "Export Best Run")" ctrl+a
-xdotool type --delay 20 "Lumo"
+xdotool type --delay 20 "${NAME}3456789"
+shot exportname
 xdotool key Return
 sleep 0.5
 answer_file_dialog "Export Best Run" "$WORK/shared"
@@ -186,8 +171,13 @@ for _ in $(seq 40); do
     [ -s "$WORK/shared.pelgor-run" ] && break
     sleep 0.1
 done
-head -2 "$WORK/shared.pelgor-run" | tr '\n' '|' | grep -qx 'Pelgor run 1|name Lumo|' ||
+head -2 "$WORK/shared.pelgor-run" | tr '\n' '|' | grep -qxF "Pelgor run 1|name $NAME|" ||
     fail "the exported run file begins: $(head -c 200 "$WORK/shared.pelgor-run" 2>/dev/null)"
+# A box says where the file went.
+saved=$(find_window "Export Best Run")
+shot exported
+press_in "$saved" Return
+wait_window_closed "$saved" "the box that says where the run went did not close"
 press_in "$WIN" F9
 wait_game_ended "the game did not end after Quit"
 
@@ -197,6 +187,21 @@ write_data_file "#TRUE#" 1 0 "#FALSE#"
 start_game
 skip_splash
 locate_field
+# The same run on a pad the game does not have is no race of the game's: a box
+# says so, and nothing asks whether to race it.
+sed 's/^category 1 clockwise$/category 99 clockwise/' "$WORK/shared.pelgor-run" >"$WORK/x99.pelgor-run"
+press_in "$WIN" alt+o
+sleep 0.3
+xdotool key f
+sleep 0.5
+answer_file_dialog "Ghost From File" "$WORK/x99.pelgor-run"
+BOX=$(find_window "Pelgor")
+shot refused
+press_in "$BOX" Return
+wait_window_closed "$BOX" "the box about the run on the x99 pad did not close"
+xdotool search --onlyvisible --name '^Ghost From File$' >/dev/null 2>&1 &&
+    fail "a run on the x99 pad was offered to race"
+echo "run no race could give refused OK"
 press_in "$WIN" alt+o
 sleep 0.3
 xdotool key f
@@ -212,6 +217,10 @@ press_in "$(find_window "High Score")" Return
 sleep 0.3
 open_last_race
 shot lastrace-fromfile
+# The name drawn as text leaves the window its size, within the screen.
+read -r _ _ width height <<<"$(window_geometry "$LAST")"
+[ "$width" -le 1024 ] && [ "$height" -le 768 ] ||
+    fail "the Last Race window with the name from the file is ${width}x$height"
 press_in "$LAST" Escape
 echo "shared run OK"
 

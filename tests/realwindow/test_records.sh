@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The table and the options survive the game: finish a race, answer No, find the
 # time in Pelgor.dat, start again with the options restored, copy the table.
+# The race's record, with a byte-order mark in front and CR LF line ends (as
+# some editors write it), survives the session too.
 source "$(dirname "$0")/lib.sh"
 
 # Silent, anticlockwise, size 2, the third character, an empty table.
 write_data_file "#FALSE#" 2 8 "#FALSE#"
+earlier_finish="finish 2026-12-13 14:05:09 12.5 1 clockwise"
+printf '\xef\xbb\xbfPelgor runs 2\r\nghost off\r\n%s\r\n' "$earlier_finish" >"$APP/Pelgor.runs"
 
 start_display
 start_game
@@ -48,6 +52,13 @@ echo "$data" | sed -n 13p | grep -qx '"Character Number",8' || fail "character n
 echo "$data" | sed -n 14p | grep -qx '"Audio Switch",#FALSE#' || fail "sound switch not kept: $data"
 [ "$(tail -c 2 "$APP/Pelgor.dat" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "lines do not end in CR LF"
 echo "saved OK: $time"
+
+# The record was read whole: its finish is kept beside the new one, and no copy
+# of it was needed (nor a box, which would have stopped the race).
+grep -qx "$earlier_finish" "$APP/Pelgor.runs" || fail "the earlier finish is gone: $(cat "$APP/Pelgor.runs")"
+[ "$(grep -c '^finish ' "$APP/Pelgor.runs")" = 2 ] || fail "not two finishes: $(cat "$APP/Pelgor.runs")"
+[ -z "$(ls -A "$APP" | grep '^Pelgor\.runs\.')" ] || fail "a copy was kept: $(ls -A "$APP")"
+echo "record with a byte-order mark OK"
 
 # Start again: the options come back and the table's items are shown.
 start_game

@@ -48,4 +48,45 @@ inline constexpr const char* LastAgainstBest[SplitCount][4] = {
     {"80-90", "1.250", "22.625", "-0.125"}, {"90-100", "3.750", "26.375", "+1.125"},
 };
 
+// A run whose split 10-20 runs from `at10` to `at20` seconds: metres 1 to 9 a
+// tenth of a second each, 10 to 19 counted at `at10`, then a quarter of a
+// second a metre after `at20`.
+inline Run runWithSecondSplit(float at10, float at20) {
+    Run run;
+    run.date = QStringLiteral("2026-12-13");
+    run.timeOfDay = QStringLiteral("20:30:00");
+    for (int metre = 1; metre <= RaceMetres; ++metre)
+        run.metreTimes.push_back(metre < 10    ? 0.1f * float(metre)
+                                 : metre < 20  ? at10
+                                 : metre == 20 ? at20
+                                               : at20 + 0.25f * float(metre - 20));
+    run.result = run.metreTimes.back();
+    return run;
+}
+
+// Splits 10-20 of a last and a best run around the three decimals' rounding,
+// and how the last run's row reads and stands: its split and total, gold
+// (faster than the best's split as both read), and the difference to the
+// best run's total as both read.
+struct RoundingPair {
+    const char* name;
+    float lastAt20, bestAt20; // both runs reach metre 10 at 1 s
+    const char* split;
+    const char* total;
+    bool gold;
+    int sign;
+    const char* toBest;
+};
+inline constexpr RoundingPair RoundingPairs[] = {
+    {"both splits read 0.012", 1.0121f, 1.0124f, "0.012", "1.012", false, 0, "0.000"},
+    {"0.012 against 0.013", 1.0124f, 1.0126f, "0.012", "1.012", true, -1, "-0.001"},
+    {"0.013 against 0.012", 1.0126f, 1.0124f, "0.013", "1.013", false, 1, "+0.001"},
+    {"totals read the same, nearly a thousandth apart", 1.0014f, 1.0006f, "0.001", "1.001", false,
+     0, "0.000"},
+    {"an exact half rounds to the even digit", 1.0625f, 1.0624f, "0.062", "1.062", false, 0,
+     "0.000"},
+    {"the difference is that of the totals as read", 1.0114f, 1.0125f, "0.011", "1.011", true, -1,
+     "-0.002"},
+};
+
 } // namespace pelgor::fixtures

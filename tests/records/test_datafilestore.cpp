@@ -2,6 +2,7 @@
 
 #include "datafile_fixtures.h"
 #include "hostilefiles.h"
+#include "keptcopies.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,28 +38,6 @@ TEST(DataFileSaving, ReplacesTheOldFileCompletely) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("Pelgor.dat")});
 }
-
-// Restores a resource limit and a signal disposition when it goes.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    bool active() const { return active_; }
-
-  private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-    bool active_ = false;
-};
 
 const QByteArray oldBytes = "\"Brantic Lumo! Score/Config\"\r\nold contents\r\n";
 
@@ -191,6 +170,8 @@ TEST_P(DataFileSpecial, LoadsOnlyARegularFileOfTheRightSize) {
 TEST_P(DataFileSpecial, SavesOnlyOverARegularFileOrALink) {
     const mode_t before = kind();
     const mode_t permissions = fixtures::permissionsAfterSave(fixtures::modeAt(path_));
+    const bool kept = keptBeforeSave();
+    const ino_t inode = inodeAt(path_);
     DataFileValues values = goldenValues();
     values.options.CharacterNumber = 20;
     QString error;
@@ -209,15 +190,111 @@ TEST_P(DataFileSpecial, SavesOnlyOverARegularFileOrALink) {
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(kind(), before) << "the special file was replaced";
     }
-    EXPECT_EQ(QDir(temp_.path()).entryList({"Pelgor.dat.*"}, QDir::AllEntries | QDir::Hidden),
-              QStringList{})
-        << "a copy was left behind";
+    expectOnlyTheKeptCopy(DataFileName, kept, inode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DataFileSpecial, testing::ValuesIn(specialFiles),
                          [](const testing::TestParamInfo<SpecialFile>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---------------------------------------------------------------------------
+// A data file that did not read whole
+
+// A start reads the file, the exit saves over it. A file whose read did not
+// complete (or that was not read at all) is kept as it was beside it before the
+// save, once: not again at the save, nor at a later start that finds the same
+// text. A file read whole, or an empty one, is saved over as it always was.
+TEST(DataFileKeeping, AFileNotReadWholeIsKeptOnceBeforeItIsSavedOver) {
+    QByteArray lfLineEnds = goldenBytes;
+    lfLineEnds.replace("\r\n", "\n");
+    QByteArray earlierHeader = goldenBytes;
+    earlierHeader.replace("Brantic Lumo! Score/Config", "Brantic Score/Config");
+    QByteArray badSize = goldenBytes;
+    badSize.replace("\"MSSize\",7", "\"MSSize\",seven");
+    QByteArray unknownHeader = goldenBytes;
+    unknownHeader.replace("Brantic Lumo! Score/Config", "Brantic Lumo! Score/Config 2");
+    const struct {
+        const char* name;
+        QByteArray text;
+        bool readWhole;
+    } rows[] = {
+        {"the file as written", goldenBytes, true},
+        {"LF line ends", lfLineEnds, true},
+        {"the earlier edition's header", earlierHeader, true},
+        {"an empty file", "", true},
+        {"an unknown header", unknownHeader, false},
+        {"a byte-order mark", "\xef\xbb\xbf" + goldenBytes, false},
+        {"a value that does not convert", badSize, false},
+        {"a file that ends in entry 2", goldenBytes.left(goldenBytes.indexOf("\"Date\",\"01-02")),
+         false},
+        {"another program's file", "Pelgor runs 2\nghost on\n", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dataFilePath(dir.path() + '/');
+        ASSERT_TRUE(writeAll(path, row.text));
+
+        const std::optional<DataFileRead> read = loadDataFile(path);
+        DataFileValues values;
+        if (read)
+            read->applyTo(values);
+        const std::map<QString, QByteArray> copies = keptCopies(dir.path(), DataFileName);
+        if (row.readWhole) {
+            EXPECT_TRUE(copies.empty());
+        } else if (copies.size() != 1u) {
+            ADD_FAILURE() << copies.size() << " copies kept";
+            continue;
+        } else {
+            EXPECT_EQ(copies.begin()->second, row.text) << "not the file as it was";
+            EXPECT_TRUE(isKeptCopyName(copies.begin()->first, DataFileName))
+                << copies.begin()->first.toStdString();
+        }
+        QString error;
+        ASSERT_TRUE(saveDataFileMerging(path, values, &error)) << error.toStdString();
+        EXPECT_EQ(readAll(path), writeDataFile(values));
+        EXPECT_EQ(keptCopies(dir.path(), DataFileName), copies) << "the save kept another copy";
+
+        // The next start reads the saved file whole; the same text found again
+        // is already kept.
+        EXPECT_EQ(loadDataFile(path), completeRead(values));
+        ASSERT_TRUE(writeAll(path, row.text));
+        loadDataFile(path);
+        ASSERT_TRUE(saveDataFileMerging(path, values, &error)) << error.toStdString();
+        EXPECT_EQ(keptCopies(dir.path(), DataFileName), copies) << "kept twice";
+    }
+}
+
+// The file at the exit is not the one read at the start (another copy of the
+// game, or a hand, wrote it) and does not read whole: it is kept before the
+// save, and the entries read from it are ranked in as ever.
+TEST(DataFileKeeping, AFileNotReadWholeAtTheSaveIsKeptAndItsEntriesRanked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dataFilePath(dir.path() + '/');
+    ASSERT_TRUE(writeAll(path, goldenBytes));
+    const std::optional<DataFileRead> read = loadDataFile(path);
+    ASSERT_EQ(read, completeRead(goldenValues()));
+    EXPECT_TRUE(keptCopies(dir.path(), DataFileName).empty());
+
+    DataFileValues other = goldenValues();
+    other.table.enter({11.0f, "12-14-2026", "09:00:00"});
+    // It ends before the sound switch.
+    QByteArray theirs = writeDataFile(other);
+    theirs.truncate(theirs.indexOf("\"Audio Switch\""));
+    ASSERT_TRUE(writeAll(path, theirs));
+    QString error;
+    ASSERT_TRUE(saveDataFileMerging(path, goldenValues(), &error)) << error.toStdString();
+
+    const std::map<QString, QByteArray> copies = keptCopies(dir.path(), DataFileName);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies.begin()->second, theirs);
+    DataFileValues expected = goldenValues();
+    expected.table.enter({11.0f, "12-14-2026", "09:00:00"});
+    EXPECT_EQ(readAll(path), writeDataFile(expected));
+}
 
 // ---------------------------------------------------------------------------
 // Two copies of the program on one file

@@ -3,6 +3,7 @@
 
 #include "datafile_fixtures.h"
 #include "hostilefiles.h"
+#include "keptcopies.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,12 @@ Run steadyRun(const char* date, const char* time, float reaction, float perMetre
     return run;
 }
 
+// Metre times of 1/8 s each up to `finish`, a whole number of eighths from 13
+// on: a run of that result.
+std::vector<float> timesTo(float finish) {
+    return steadyRun("", "", finish - 0.125f * (RaceMetres - 1), 0.125f).metreTimes;
+}
+
 QByteArray metreLine(float reaction, float perMetre) {
     QByteArray line;
     for (float t : steadyRun("", "", reaction, perMetre).metreTimes)
@@ -40,16 +47,16 @@ QByteArray metreLine(float reaction, float perMetre) {
 }
 
 const Category x1Clockwise{1, Direction::Clockwise};
-const Category x25Anticlockwise{2.5f, Direction::Anticlockwise};
+const Category x4Anticlockwise{4, Direction::Anticlockwise};
 
 RunsFileValues goldenRecord() {
     RunsFileValues v;
     v.ghost = true;
     v.best = {{x1Clockwise, steadyRun("2026-12-13", "14:05:09", 0.5f, 0.125f)},
-              {x25Anticlockwise, steadyRun("2026-12-13", "14:06:01", 0.75f, 0.25f)}};
+              {x4Anticlockwise, steadyRun("2026-12-13", "14:06:01", 0.75f, 0.25f)}};
     v.last = v.best[1];
     v.finishes = {{"2026-12-13", "14:05:09", 12.875f, 1, Direction::Clockwise},
-                  {"2026-12-13", "14:06:01", 25.5f, 2.5f, Direction::Anticlockwise}};
+                  {"2026-12-13", "14:06:01", 25.5f, 4, Direction::Anticlockwise}};
     return v;
 }
 
@@ -60,14 +67,14 @@ const QByteArray goldenText = "Pelgor runs 2\n"
                               "best 1 clockwise 2026-12-13 14:05:09 12.875" +
                               metreLine(0.5f, 0.125f) +
                               "\n"
-                              "best 2.5 anticlockwise 2026-12-13 14:06:01 25.5" +
+                              "best 4 anticlockwise 2026-12-13 14:06:01 25.5" +
                               metreLine(0.75f, 0.25f) +
                               "\n"
-                              "last 2.5 anticlockwise 2026-12-13 14:06:01 25.5" +
+                              "last 4 anticlockwise 2026-12-13 14:06:01 25.5" +
                               metreLine(0.75f, 0.25f) +
                               "\n"
                               "finish 2026-12-13 14:05:09 12.875 1 clockwise\n"
-                              "finish 2026-12-13 14:06:01 25.5 2.5 anticlockwise\n";
+                              "finish 2026-12-13 14:06:01 25.5 4 anticlockwise\n";
 
 TEST(RunsFileFormat, WritesGoldenTextAndReadsItBack) {
     EXPECT_EQ(writeRunsFile(goldenRecord()), goldenText);
@@ -126,25 +133,25 @@ TEST(RunsFileFormat, DropsDamagedLinesAndIgnoresForeignText) {
          without(5, "finish 2026-12-13x 14:05:09 12.875 1 clockwise"), dropFirstFinish},
         {"a time with dashes",
          without(2, "best 1 clockwise 2026-12-13 14-05-09 12.875" + bestTimes), dropFirstBest},
-        {"a time one digit short", without(6, "finish 2026-12-13 14:6:01 25.5 2.5 anticlockwise"),
+        {"a time one digit short", without(6, "finish 2026-12-13 14:6:01 25.5 4 anticlockwise"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
         // Digits of other scripts: an Arabic-Indic one (UTF-8) and a Latin-1
         // superscript two.
         {"an Arabic-Indic digit in the time",
-         without(6, "finish 2026-12-13 14:06:0\xd9\xa1 25.5 2.5 anticlockwise"),
+         without(6, "finish 2026-12-13 14:06:0\xd9\xa1 25.5 4 anticlockwise"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
         {"a superscript digit in the date",
-         without(6, "finish 2026-12-1\xb2 14:06:01 25.5 2.5 anticlockwise"),
+         without(6, "finish 2026-12-1\xb2 14:06:01 25.5 4 anticlockwise"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
         // A negative result could never be beaten: the line is damaged.
         {"a negative best", without(2, "best 1 clockwise 2026-12-13 14:05:09 -1" + bestTimes),
          dropFirstBest},
         {"a negative last",
-         without(4, "last 2.5 anticlockwise 2026-12-13 14:06:01 -0.5" + metreLine(0.75f, 0.25f)),
+         without(4, "last 4 anticlockwise 2026-12-13 14:06:01 -0.5" + metreLine(0.75f, 0.25f)),
          [](RunsFileValues& v) { v.last.reset(); }},
         {"a negative finish", without(5, "finish 2026-12-13 14:05:09 -12.875 1 clockwise"),
          dropFirstFinish},
-        {"an unknown direction", without(6, "finish 2026-12-13 14:06:01 25.5 2.5 sideways"),
+        {"an unknown direction", without(6, "finish 2026-12-13 14:06:01 25.5 4 sideways"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
         {"a size of 0", without(6, "finish 2026-12-13 14:06:01 25.5 0 anticlockwise"),
          [](RunsFileValues& v) { v.finishes.pop_back(); }},
@@ -166,6 +173,34 @@ TEST(RunsFileFormat, DropsDamagedLinesAndIgnoresForeignText) {
          [](RunsFileValues& v) { v = {}; }},
         {"nothing", "", [](RunsFileValues& v) { v = {}; }},
         {"binary noise", QByteArray("\0\xff\n\n\0", 5), [](RunsFileValues& v) { v = {}; }},
+        // What some editors write: a byte-order mark in front.
+        {"a byte-order mark", "\xef\xbb\xbf" + goldenText, [](RunsFileValues&) {}},
+        {"a byte-order mark and CR LF line ends",
+         "\xef\xbb\xbf" + QByteArray(goldenText).replace("\n", "\r\n"), [](RunsFileValues&) {}},
+        {"two byte-order marks", "\xef\xbb\xbf\xef\xbb\xbf" + goldenText,
+         [](RunsFileValues& v) { v = {}; }},
+        // Lines no race of the game could have given.
+        {"a best on the x6 pad",
+         without(2, "best 6 clockwise 2026-12-13 14:05:09 12.875" + bestTimes), dropFirstBest},
+        {"a last on a pad of size 2.5",
+         without(4, "last 2.5 anticlockwise 2026-12-13 14:06:01 25.5" + metreLine(0.75f, 0.25f)),
+         [](RunsFileValues& v) { v.last.reset(); }},
+        {"a best of the date 9999-99-99",
+         without(2, "best 1 clockwise 9999-99-99 14:05:09 12.875" + bestTimes), dropFirstBest},
+        {"a best whose metres all come at GO",
+         without(2, "best 1 clockwise 2026-12-13 14:05:09 0" + metreLine(0, 0)), dropFirstBest},
+        {"a best whose result is far before its 100th metre",
+         without(2, "best 1 clockwise 2026-12-13 14:05:09 1" + bestTimes), dropFirstBest},
+        {"a best whose last time is 1e30 s",
+         without(2, "best 1 clockwise 2026-12-13 14:05:09 12.875" +
+                        bestTimes.left(bestTimes.lastIndexOf(' ')) + " 1e30"),
+         dropFirstBest},
+        {"a finish on the x7 pad", without(5, "finish 2026-12-13 14:05:09 12.875 7 clockwise"),
+         dropFirstFinish},
+        {"a finish of 500 s", without(5, "finish 2026-12-13 14:05:09 500 1 clockwise"),
+         dropFirstFinish},
+        {"a finish at 24:00:00", without(5, "finish 2026-12-13 24:00:00 12.875 1 clockwise"),
+         dropFirstFinish},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -176,18 +211,20 @@ TEST(RunsFileFormat, DropsDamagedLinesAndIgnoresForeignText) {
 }
 
 TEST(RunsFileFormat, KeepsTheNewestThousandFinishes) {
+    // Finish i has the result 10 + i/64 s.
+    const auto result = [](int i) { return 10 + float(i) / 64; };
     RunsFileValues v;
     for (int i = 0; i < MaxFinishes + 5; ++i)
-        v.finishes.push_back({"2026-12-13", "10:00:00", float(i), 1, Direction::Clockwise});
+        v.finishes.push_back({"2026-12-13", "10:00:00", result(i), 1, Direction::Clockwise});
     const RunsFileValues read = readRunsFile(writeRunsFile(v));
     ASSERT_EQ(read.finishes.size(), size_t(MaxFinishes));
-    EXPECT_EQ(read.finishes.front().result, 5);
-    EXPECT_EQ(read.finishes.back().result, MaxFinishes + 4);
+    EXPECT_EQ(read.finishes.front().result, result(5));
+    EXPECT_EQ(read.finishes.back().result, result(MaxFinishes + 4));
 
     RunsFileValues added = read;
     addRun(added, steadyRun("2026-12-14", "09:00:00", 0.5f, 0.2f), 1, Direction::Clockwise);
     ASSERT_EQ(added.finishes.size(), size_t(MaxFinishes));
-    EXPECT_EQ(added.finishes.front().result, 6);
+    EXPECT_EQ(added.finishes.front().result, result(6));
     EXPECT_EQ(added.finishes.back().date, "2026-12-14");
 }
 
@@ -248,9 +285,38 @@ TEST(RunsFileFormat, AddingRunsKeepsTheBestOfEachCategoryAndTheLast) {
     EXPECT_EQ(v.finishes.size(), 7u);
 }
 
+// A race whose pad was changed before its finish is a finish of the pad it was
+// begun on and nobody's run, however fast: neither a best run nor the last run,
+// on a record with runs or on one without.
+TEST(RunsFileFormat, ARaceOnAChangedPadIsOnlyAFinish) {
+    RunsFileValues v;
+    addRun(v, steadyRun("2026-12-13", "10:00:00", 0.5f, 0.2f), 1, Direction::Clockwise);
+    const RunsFileValues before = v;
+    const pelgor::Run faster = steadyRun("2026-12-13", "10:01:00", 0.5f, 0.1f);
+    for (const Category& begunOn : {x1Clockwise, x4Anticlockwise}) {
+        SCOPED_TRACE(categoryText(begunOn).toStdString());
+        v = before;
+        addRun(v, faster, begunOn.padSize, begunOn.direction, RacePad::Changed);
+        EXPECT_EQ(v.best, before.best);
+        EXPECT_EQ(v.last, before.last);
+        ASSERT_EQ(v.finishes.size(), 2u);
+        EXPECT_EQ(v.finishes[1], (Finish{"2026-12-13", "10:01:00", faster.result, begunOn.padSize,
+                                         begunOn.direction}));
+
+        RunsFileValues none;
+        addRun(none, faster, begunOn.padSize, begunOn.direction, RacePad::Changed);
+        EXPECT_TRUE(none.best.empty());
+        EXPECT_FALSE(none.last.has_value());
+        ASSERT_EQ(none.finishes.size(), 1u);
+        EXPECT_EQ(none.finishes[0].category(), begunOn);
+    }
+}
+
 TEST(RunsFileFormat, CategoriesReadAsThePlayerDoes) {
     EXPECT_EQ(categoryText(x1Clockwise), "x1 pad, clockwise");
-    EXPECT_EQ(categoryText(x25Anticlockwise), "x2.5 pad, anticlockwise");
+    EXPECT_EQ(categoryText(x4Anticlockwise), "x4 pad, anticlockwise");
+    // A data file may give the pad a size of its own, which messages name.
+    EXPECT_EQ(categoryText({2.5f, Direction::Anticlockwise}), "x2.5 pad, anticlockwise");
 }
 
 // A record of the first version, which kept one best over every category: its
@@ -289,6 +355,46 @@ TEST(RunsFileFormat, AFirstVersionRecordIsReadIntoCategories) {
     EXPECT_TRUE(writeRunsFile(read).startsWith("Pelgor runs 2\n"));
 }
 
+// A finished race is recorded only as far as it is a race of the game: a run
+// that breaks a rule of its own is a finish only, and a race on a pad the
+// Option menu does not offer (a data file may give any size) or with a result
+// the clock cannot give is not recorded at all.
+TEST(RunsFileFormat, AddingARunKeepsWhatARaceCanBe) {
+    const pelgor::Run good = steadyRun("2026-12-14", "09:00:00", 0.5f, 0.125f);
+    pelgor::Run short99 = good;
+    short99.metreTimes.pop_back();
+    pelgor::Run falling = good;
+    std::swap(falling.metreTimes[10], falling.metreTimes[11]);
+    pelgor::Run untimed = good;
+    untimed.result = 0;
+    pelgor::Run dateless = good;
+    dateless.date = "2026-13-01";
+    const struct {
+        const char* why;
+        const pelgor::Run& run;
+        float padSize;
+        bool kept, finish;
+    } rows[] = {
+        {"a run on the x5 pad", good, 5, true, true},
+        {"99 metres", short99, 1, false, true},
+        {"times that fall", falling, 1, false, true},
+        {"the x7 pad of a data file", good, 7, false, false},
+        {"the x2.5 pad of a data file", good, 2.5f, false, false},
+        {"no tick before the finish", untimed, 1, false, false},
+        {"no day", dateless, 1, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        RunsFileValues v;
+        addRun(v, row.run, row.padSize, Direction::Anticlockwise);
+        EXPECT_EQ(v.last.has_value(), row.kept);
+        EXPECT_EQ(v.best.size(), row.kept ? 1u : 0u);
+        EXPECT_EQ(v.finishes.size(), row.finish ? 1u : 0u);
+        // What was added reads back as it is.
+        EXPECT_EQ(readRunsFile(writeRunsFile(v)), v);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The file on disk
 
@@ -316,7 +422,7 @@ TEST(RunsFileStore, SavesLoadsAndMergesWithAnotherCopy) {
     RunsFileValues expected = goldenRecord();
     expected.ghost = false;
     expected.best[0] = {x1Clockwise, fast};
-    expected.best.push_back({{3, Direction::Clockwise}, later});
+    expected.best.insert(expected.best.begin() + 1, {{3, Direction::Clockwise}, later});
     expected.last = CategoryRun{{3, Direction::Clockwise}, later};
     expected.finishes.push_back({"2026-12-14", "10:00:00", fast.result, 1, Direction::Clockwise});
     expected.finishes.push_back({"2026-12-14", "10:00:05", later.result, 3, Direction::Clockwise});
@@ -347,12 +453,12 @@ TEST(RunsFileStore, TwoCopiesMergeTheBetterBestOfEachCategory) {
     addRun(first, a2, 2, Direction::Clockwise);
     addRun(second, b1, 1, Direction::Clockwise);
     addRun(second, b2, 2, Direction::Clockwise);
-    addRun(second, b2, 2.5f, Direction::Anticlockwise);
+    addRun(second, b2, 4, Direction::Anticlockwise);
 
     RunsFileValues merged = first;
     mergeRuns(merged, second);
     EXPECT_EQ(merged.best, (std::vector<CategoryRun>{
-                               {x1Clockwise, b1}, {x2Clockwise, a2}, {x25Anticlockwise, b2}}));
+                               {x1Clockwise, b1}, {x2Clockwise, a2}, {x4Anticlockwise, b2}}));
     EXPECT_EQ(merged.last, second.last);
     RunsFileValues mergedOtherWay = second;
     mergeRuns(mergedOtherWay, first);
@@ -372,7 +478,7 @@ TEST(RunsFileStore, ALaterVersionsRecordIsLeftAlone) {
     record.load(path);
     EXPECT_TRUE(record.values().laterVersion);
     EXPECT_TRUE(record.values().best.empty());
-    record.addFinish(13.5f, steadyRun("", "", 0.5f, 0.125f).metreTimes, 1, Direction::Clockwise);
+    record.addFinish(13.5f, timesTo(13.5f), 1, Direction::Clockwise);
     const std::optional<SaveFailure> failure = record.save(path);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->path, path);
@@ -380,6 +486,215 @@ TEST(RunsFileStore, ALaterVersionsRecordIsLeftAlone) {
     EXPECT_EQ(readAll(path), later);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("Pelgor.runs")});
+}
+
+// ---------------------------------------------------------------------------
+// A record that cannot be read whole
+
+// A session's clock: every run it adds is dated 2027-01-03 12:05:01.
+QDateTime sessionClock() {
+    return QDateTime(QDate(2027, 1, 3), QTime(12, 5, 1));
+}
+
+testing::AssertionResult saves(RaceRecord& record, const QString& path) {
+    const std::optional<SaveFailure> failure = record.save(path);
+    if (failure)
+        return testing::AssertionFailure() << "not saved: " << failure->error.toStdString();
+    return testing::AssertionSuccess();
+}
+
+// A session reads the record at its start, adds a race and saves at its end. A
+// record that cannot be read whole is kept as it was beside it the moment it
+// is read, and only once: not at the save, nor at a later start that finds
+// the same text again. One that can be (a byte-order mark in front, CR LF line
+// ends, an empty line) is read as any other and no copy is made.
+TEST(RunsFileKeeping, ARecordNotReadWholeIsKeptOnceBeforeAnythingIsDropped) {
+    const QList<QByteArray> lines = goldenText.split('\n');
+    auto with = [&](int index, const QByteArray& replacement) {
+        QList<QByteArray> changed = lines;
+        changed[index] = replacement;
+        return changed.join('\n');
+    };
+    QByteArray crlf = goldenText;
+    crlf.replace("\n", "\r\n");
+    const QByteArray bom = "\xef\xbb\xbf";
+    QByteArray thousandMore = goldenText;
+    for (int i = 0; i < MaxFinishes; ++i)
+        thousandMore += QStringLiteral("finish 2026-12-14 10:%1:%2 20 1 clockwise\n")
+                            .arg(i / 60, 2, 10, QChar('0'))
+                            .arg(i % 60, 2, 10, QChar('0'))
+                            .toLatin1();
+    const QByteArray slowerBest =
+        "best 1 clockwise " + runWords(steadyRun("2026-12-13", "14:07:00", 0.5f, 0.25f));
+    const struct {
+        const char* name;
+        QByteArray text;
+        bool readWhole;
+    } rows[] = {
+        {"a byte-order mark", bom + goldenText, true},
+        {"CR LF line ends", crlf, true},
+        {"a byte-order mark and CR LF line ends", bom + crlf, true},
+        {"an empty line", with(5, "\n" + lines[5]), true},
+        {"a stray space in a finish", with(5, "finish 2026-12-13  14:05:09 12.875 1 clockwise"),
+         false},
+        {"a stray space after the version", with(0, "Pelgor runs 2 "), false},
+        {"a damaged line",
+         with(2, "best 1 clockwise 2026-12-13 14:05:09 12.875" + metreLine(0.5f, -0.125f)), false},
+        {"an unknown line", with(1, "ghost on\ncolour blue"), false},
+        {"a slower best of a category after its best", with(2, lines[2] + '\n' + slowerBest),
+         false},
+        {"finishes past the thousandth", thousandMore, false},
+        {"a foreign header", with(0, "Pelgor rons 2"), false},
+        {"a byte-order mark of UTF-16", "\xff\xfe" + goldenText, false},
+        {"another program's file", "\"Brantic Lumo! Score/Config\"\r\n" + goldenText, false},
+        {"a first-version best run with no finish at its moment",
+         "Pelgor runs 1\nghost on\nbest 2026-12-13 14:05:09 12.875" + metreLine(0.5f, 0.125f) +
+             '\n',
+         false},
+        {"binary noise", QByteArray("\0\xff\n\n\0", 5), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = runsFilePath(dir.path() + '/');
+        ASSERT_TRUE(writeAll(path, row.text));
+
+        RaceRecord record(sessionClock);
+        record.load(path);
+        const std::map<QString, QByteArray> copies = keptCopies(dir.path(), RunsFileName);
+        if (row.readWhole) {
+            EXPECT_EQ(record.values(), goldenRecord());
+            EXPECT_TRUE(copies.empty());
+        } else if (copies.size() != 1u) {
+            ADD_FAILURE() << copies.size() << " copies kept";
+            continue;
+        } else {
+            EXPECT_EQ(copies.begin()->second, row.text) << "not the file as it was";
+            EXPECT_TRUE(isKeptCopyName(copies.begin()->first, RunsFileName))
+                << copies.begin()->first.toStdString();
+        }
+
+        record.addFinish(13.5f, steadyRun("", "", 0.5f, 0.13f).metreTimes, 1, Direction::Clockwise);
+        ASSERT_TRUE(saves(record, path));
+        EXPECT_EQ(loadRunsFile(path), record.values()) << "what was read, and the race";
+        EXPECT_EQ(keptCopies(dir.path(), RunsFileName), copies) << "the save kept another copy";
+
+        // The next session reads the saved record whole.
+        RaceRecord next(sessionClock);
+        next.load(path);
+        EXPECT_EQ(next.values(), record.values());
+        ASSERT_TRUE(saves(next, path));
+        // The same text found again (a save that failed, a file put back) is
+        // already kept.
+        ASSERT_TRUE(writeAll(path, row.text));
+        RaceRecord again(sessionClock);
+        again.load(path);
+        EXPECT_EQ(keptCopies(dir.path(), RunsFileName), copies) << "kept twice";
+    }
+}
+
+// Another copy of the game (or a hand) left a record at the save that cannot be
+// read whole: it is kept before the save, and what can be read of it is merged.
+TEST(RunsFileKeeping, ARecordNotReadWholeAtTheSaveIsKeptAndMerged) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = runsFilePath(dir.path() + '/');
+    ASSERT_TRUE(writeAll(path, goldenText));
+    RaceRecord mine(sessionClock);
+    mine.load(path);
+    ASSERT_EQ(mine.values(), goldenRecord());
+
+    const QByteArray theirs = goldenText + "finish 2026-12-14 09:00:00 14.5 2 clockwise\n" +
+                              "best 2 clockwise 2026-12-14 09:00:00 14.5 damaged\n";
+    ASSERT_TRUE(writeAll(path, theirs));
+    mine.addFinish(13.5f, steadyRun("", "", 0.5f, 0.13f).metreTimes, 1, Direction::Clockwise);
+    ASSERT_TRUE(saves(mine, path));
+
+    const std::map<QString, QByteArray> copies = keptCopies(dir.path(), RunsFileName);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies.begin()->second, theirs);
+    const RunsFileValues saved = loadRunsFile(path);
+    std::vector<Finish> expected = goldenRecord().finishes;
+    expected.push_back({"2026-12-14", "09:00:00", 14.5f, 2, Direction::Clockwise});
+    expected.push_back({"2027-01-03", "12:05:01", 13.5f, 1, Direction::Clockwise});
+    EXPECT_EQ(saved.finishes, expected);
+}
+
+// A copy kept earlier is never replaced, even one made in the same second.
+TEST(RunsFileKeeping, AnEarlierCopyIsNeverReplaced) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = runsFilePath(dir.path() + '/');
+    const QByteArray damaged = "Pelgor runs 2\nghost on\nfinish damaged\n";
+    ASSERT_TRUE(writeAll(path, damaged));
+    // Copies of other texts under the names of this second and the next two.
+    const QDateTime now = QDateTime::currentDateTime();
+    std::map<QString, QByteArray> earlier;
+    for (int s = 0; s < 3; ++s) {
+        const QString stamp = now.addSecs(s).toString(QStringLiteral("yyyy-MM-dd-hhmmss"));
+        for (const QString& name : {QStringLiteral("Pelgor.runs.unread-") + stamp,
+                                    QStringLiteral("Pelgor.runs.unread-") + stamp + "-2"}) {
+            earlier[name] = "earlier copy " + name.toUtf8();
+            ASSERT_TRUE(writeAll(dir.filePath(name), earlier[name]));
+        }
+    }
+
+    RaceRecord record;
+    record.load(path);
+    std::map<QString, QByteArray> copies = keptCopies(dir.path(), RunsFileName);
+    ASSERT_EQ(copies.size(), earlier.size() + 1);
+    for (const auto& [name, bytes] : earlier) {
+        EXPECT_EQ(copies[name], bytes) << name.toStdString();
+        copies.erase(name);
+    }
+    EXPECT_EQ(copies.begin()->second, damaged);
+    EXPECT_TRUE(isKeptCopyName(copies.begin()->first, RunsFileName))
+        << copies.begin()->first.toStdString();
+}
+
+// A file not read whole of which no copy can be kept (here the copy is over a
+// file size limit that the saved file is not) is left as it is: the save fails,
+// saying why, and leaves nothing beside it.
+TEST(FileKeeping, AFileNoCopyOfWhichCanBeKeptIsLeftAsItIs) {
+    const QByteArray unread = "not a file of the game's\n" + QByteArray(8000, 'x');
+    const struct {
+        const char* name;
+        QLatin1StringView fileName;
+        std::function<bool(const QString& path, QString* error)> save;
+    } rows[] = {
+        {"the data file", DataFileName,
+         [](const QString& path, QString* error) {
+             return saveDataFileMerging(path, goldenValues(), error);
+         }},
+        {"the race's record", RunsFileName,
+         [](const QString& path, QString* error) {
+             return saveRunsFileMerging(path, goldenRecord(), error);
+         }},
+    };
+    ASSERT_LT(writeRunsFile(goldenRecord()).size(), 4096);
+    ASSERT_LT(writeDataFile(goldenValues()).size(), 4096);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(row.fileName);
+        ASSERT_TRUE(writeAll(path, unread));
+        QString error;
+        bool saved = false;
+        {
+            const FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.active());
+            saved = row.save(path, &error);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(error.startsWith("It could not be read whole, and no copy of it could be "
+                                     "kept beside it ("))
+            << error.toStdString();
+        EXPECT_EQ(readAll(path), unread);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{row.fileName})
+            << "something was left beside it";
+    }
 }
 
 TEST(RunsFileStore, AFailedSaveSaysWhichFileAndWhy) {
@@ -402,11 +717,23 @@ TEST(SaveFailureText, NamesEachFileWithItsReasonABlankLineApart) {
     EXPECT_TRUE(saveFailureText({}).isEmpty());
 }
 
+TEST(KeptCopyText, NamesEachFileAndItsCopyABlankLineApart) {
+    const QString text =
+        keptCopyText({{"/home/p/Pelgor.dat", "/home/p/Pelgor.dat.unread-2027-01-03-120501"},
+                      {"/home/p/Pelgor.runs", "/home/p/Pelgor.runs.unread-2027-01-03-120501-2"}});
+    EXPECT_EQ(text, QStringLiteral("/home/p/Pelgor.dat could not be read whole. A copy of it as it "
+                                   "was is kept in:\r/home/p/Pelgor.dat.unread-2027-01-03-120501"
+                                   "\r\r/home/p/Pelgor.runs could not be read whole. A copy of it "
+                                   "as it was is kept in:\r/home/p/Pelgor.runs.unread-2027-01-03-"
+                                   "120501-2"));
+    EXPECT_TRUE(keptCopyText({}).isEmpty());
+}
+
 TEST(RunsFileStore, ARecordDatesItsRunsAndListsTheResults) {
     RaceRecord record([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7)); });
-    record.addFinish(13.5f, steadyRun("", "", 0.5f, 0.125f).metreTimes, 2, Direction::Clockwise);
-    record.addFinish(12.5f, steadyRun("", "", 0.5f, 0.11f).metreTimes, 2, Direction::Clockwise);
-    record.addFinish(14.5f, steadyRun("", "", 0.5f, 0.13f).metreTimes, 1, Direction::Clockwise);
+    record.addFinish(13.5f, timesTo(13.5f), 2, Direction::Clockwise);
+    record.addFinish(12.5f, timesTo(12.5f), 2, Direction::Clockwise);
+    record.addFinish(14.5f, timesTo(14.5f), 1, Direction::Clockwise);
     EXPECT_EQ(record.results({2, Direction::Clockwise}), (std::vector<float>{13.5f, 12.5f}));
     EXPECT_EQ(record.results({1, Direction::Clockwise}), (std::vector<float>{14.5f}));
     EXPECT_TRUE(record.results({2, Direction::Anticlockwise}).empty());
@@ -415,6 +742,23 @@ TEST(RunsFileStore, ARecordDatesItsRunsAndListsTheResults) {
     EXPECT_EQ(best->date, "2026-12-13");
     EXPECT_EQ(best->timeOfDay, "09:08:07");
     EXPECT_EQ(best->result, 12.5f);
+}
+
+// The race's record takes a race whose pad was changed as a finish of the pad it
+// was begun on: listed with that pad's results, but not its best or last run.
+TEST(RunsFileStore, ARecordListsARaceOnAChangedPadButKeepsNoRunOfIt) {
+    RaceRecord record([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7)); });
+    const Category x2Clockwise{2, Direction::Clockwise};
+    record.addFinish(12.86f, steadyRun("", "", 0.5f, 0.125f).metreTimes, 2, Direction::Clockwise,
+                     RacePad::Kept);
+    record.addFinish(11.38f, steadyRun("", "", 0.5f, 0.11f).metreTimes, 2, Direction::Clockwise,
+                     RacePad::Changed);
+    EXPECT_EQ(record.results(x2Clockwise), (std::vector<float>{12.86f, 11.38f}));
+    const pelgor::Run* best = bestRunOf(record.values(), x2Clockwise);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->result, 12.86f);
+    ASSERT_TRUE(record.values().last.has_value());
+    EXPECT_EQ(record.values().last->run.result, 12.86f);
 }
 
 // Special files where the record should be: loading gives an empty record at
@@ -433,6 +777,8 @@ TEST_P(RunsFileSpecial, LoadsOnlyARegularFileAndSavesOnlyOverOneOrALink) {
     }
 
     const mode_t permissions = permissionsAfterSave(modeAt(path_));
+    const bool kept = keptBeforeSave();
+    const ino_t before = inodeAt(path_);
     RunsFileValues values;
     values.ghost = true;
     // What a readable file held is merged in.
@@ -447,9 +793,7 @@ TEST_P(RunsFileSpecial, LoadsOnlyARegularFileAndSavesOnlyOverOneOrALink) {
         EXPECT_EQ(readAll(path_), writeRunsFile(expected));
         EXPECT_EQ(modeAt(path_) & 07777, permissions);
     }
-    EXPECT_EQ(QDir(temp_.path()).entryList({"Pelgor.runs.*"}, QDir::AllEntries | QDir::Hidden),
-              QStringList{})
-        << "a copy was left behind";
+    expectOnlyTheKeptCopy(RunsFileName, kept, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RunsFileSpecial, testing::ValuesIn(specialFiles),

@@ -58,6 +58,24 @@ TEST(SplitTable, DifferenceBelowAThousandthIsEven) {
     }
 }
 
+// Gold, ahead and behind are told from the times as the table reads them, at
+// three decimals: two splits that read the same are even, and the difference
+// is that of the two totals as they read.
+TEST(SplitTable, StandingIsToldFromTheTimesAsTheyRead) {
+    for (const RoundingPair& pair : RoundingPairs) {
+        SCOPED_TRACE(pair.name);
+        const pelgor::Run last = runWithSecondSplit(1.0f, pair.lastAt20);
+        const pelgor::Run best = runWithSecondSplit(1.0f, pair.bestAt20);
+        const Split split = runFigures(last, &best).splits[1];
+        const QStringList texts = {QStringLiteral("10-20"), QString::fromLatin1(pair.split),
+                                   QString::fromLatin1(pair.total),
+                                   QString::fromLatin1(pair.toBest)};
+        EXPECT_EQ(splitRowTexts(split), texts);
+        EXPECT_EQ(split.betterThanBest, pair.gold);
+        EXPECT_EQ(deltaSign(split), pair.sign);
+    }
+}
+
 TEST(SplitTable, WithoutABestRunNoDifference) {
     const RunFigures figures = runFigures(lastRun(), nullptr);
     for (const Split& split : figures.splits) {

@@ -5,7 +5,8 @@
 // tens of milliseconds), the rest silent. Every race's end state is checked,
 // and the resident memory after race 100 and after the last is compared.
 // The clock is the steady clock plus an offset, so the time limit is reached
-// by moving the clock on rather than by waiting a minute.
+// by moving the clock on to a tick before it rather than by waiting a minute.
+// Every finished run is checked against the rules of what a race can be.
 
 #include "base/numbertext.h"
 #include "base/program.h"
@@ -15,6 +16,7 @@
 #include "race/qtracetimer.h"
 #include "race/raceengine.h"
 #include "race/track.h"
+#include "records/run.h"
 #include "sound/audiooutput.h"
 #include "sound/backgroundmusic.h"
 #include "sound/cueplayer.h"
@@ -139,10 +141,16 @@ class SoakTest : public testing::Test {
         QObject::connect(&timer2.timer(), &QTimer::timeout, [this] { race.timer2Tick(); });
         QObject::connect(&effects, &MMControl::Done, [this](int code) { race.effectsDone(code); });
         QObject::connect(&music, &MMControl::Done, &backgroundMusic, &BackgroundMusic::Done);
-        QObject::connect(&race, &RaceEngine::finished, [this] {
-            EXPECT_EQ(race.state(), RaceState::Finished);
-            ++highScoreChecks;
-        });
+        QObject::connect(&race, &RaceEngine::finished,
+                         [this](float result, const std::vector<float>& metreTimes) {
+                             EXPECT_EQ(race.state(), RaceState::Finished);
+                             ++highScoreChecks;
+                             // Every run of the real timers is one the record keeps.
+                             const std::optional<RaceProblem> problem =
+                                 raceProblem(Category{}, pelgor::Run{"2026-12-13", "14:05:09",
+                                                                     result, metreTimes});
+                             EXPECT_FALSE(problem.has_value()) << problem->text.toStdString();
+                         });
         heartbeat.setInterval(2);
         heartbeat.start();
 
@@ -258,7 +266,9 @@ class SoakTest : public testing::Test {
         moveThrough(anchor, before + 1); // the anchor and `before` metres
         EXPECT_EQ(race.Meters(), before);
         if (tooLate) {
-            clock.offset += RaceEngine::TimeLimit + 1;
+            // The clock moved on to a tick before the limit; its own ticks pass it.
+            clock.offset +=
+                RaceEngine::TimeLimit - RaceTickMs / 1000.0 - sinceGo.nsecsElapsed() / 1e9;
             if (!waitUntil([this] { return !timer1.isEnabled(); })) {
                 ADD_FAILURE() << "the clock did not stop at the time limit";
                 return false;

@@ -1,8 +1,12 @@
 #include "windows/lastracewindow.h"
 
 #include "records/run_fixtures.h"
+#include "records/runsfile.h"
+#include "records/sharedrun.h"
+#include "shownastext.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QChartView>
 #include <QClipboard>
 #include <QLabel>
@@ -11,9 +15,12 @@
 #include <QScatterSeries>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace pelgor;
 using namespace pelgor::fixtures;
@@ -229,6 +236,203 @@ TEST(LastRaceNewRecord, EvenSplitsUncoloured) {
         EXPECT_EQ(table.item(row, LastRace::ToBestColumn)->foreground().style(), Qt::NoBrush)
             << row;
     }
+}
+
+// Names a file may give the ghost's run, as the window is to show them: every
+// character as typed but the bidirectional controls, and the window within
+// the 1024 x 768 screen it is made for.
+TEST(LastRaceFromAFile, TheNameIsShownAsText) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString picture = dir.filePath("picture.png");
+    QImage red(200, 200, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    const struct {
+        QString name;
+        QString shown;
+    } cases[] = {
+        {"<b>x</b>", "<b>x</b>"},
+        {"<img src=" + picture + ">", "<img src=" + picture + ">"},
+        {"<img src=x width=3000 height=900>", "<img src=x width=3000 height=900>"},
+        {"<a href=\"file:///etc/passwd\">link</a>", "<a href=\"file:///etc/passwd\">link</a>"},
+        {"<font size=100>Lumo</font>", "<font size=100>Lumo</font>"},
+        {"<h1>Lumo</h1>", "<h1>Lumo</h1>"},
+        {"&lt;b&gt; &amp; &#x202e;", "&lt;b&gt; &amp; &#x202e;"},
+        {QStringLiteral("\u202eLumo"), "Lumo"},
+        {QStringLiteral("\u2067Lumo"), "Lumo"},
+        {QStringLiteral("\u2066\u05e9\u05dc\u05d5\u05dd Lumo"),
+         QStringLiteral("\u05e9\u05dc\u05d5\u05dd Lumo")},
+        {QString(MaxSharedRunName, u'W'), QString(MaxSharedRunName, u'W')},
+        {QString(MaxSharedRunName, QChar(0xff37)), QString(MaxSharedRunName, QChar(0xff37))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        LastRaceData data = fixtureData();
+        data.comparedWith = u'"' + c.name + QStringLiteral("\", x1 pad, clockwise");
+        LastRace window(data);
+        window.show();
+        QApplication::processEvents();
+        fixtures::expectShownAsText(window.category(),
+                                    "Category: x1 pad, clockwise      Against the ghost from a "
+                                    "file: \"" +
+                                        c.shown + "\", x1 pad, clockwise");
+        const QSize screen(1024, 768);
+        EXPECT_LE(window.width(), screen.width());
+        EXPECT_LE(window.height(), screen.height());
+        EXPECT_LE(window.minimumSizeHint().width(), screen.width());
+        EXPECT_LE(window.minimumSizeHint().height(), screen.height());
+    }
+}
+
+// The longest name at a desktop's larger font: the label wraps it and the
+// window keeps within the screen.
+TEST(LastRaceFromAFile, TheLongestNameFitsAtALargerFont) {
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSizeF(14);
+    QApplication::setFont(large);
+    const QString name(MaxSharedRunName, u'W');
+    {
+        LastRaceData data = fixtureData();
+        data.comparedWith = u'"' + name + QStringLiteral("\", x1 pad, clockwise");
+        LastRace window(data);
+        window.show();
+        QApplication::processEvents();
+        fixtures::expectShownAsText(window.category(),
+                                    "Category: x1 pad, clockwise      Against the ghost from a "
+                                    "file: \"" +
+                                        name + "\", x1 pad, clockwise");
+        EXPECT_LE(window.width(), 1024);
+        EXPECT_LE(window.height(), 768);
+        EXPECT_LE(window.minimumSizeHint().width(), 1024);
+    }
+    QApplication::setFont(before);
+}
+
+// The runs' dates and times are drawn as text too, whatever the data holds.
+TEST(LastRaceRuns, DatesAreShownAsText) {
+    LastRaceData data = fixtureData();
+    data.last.date = QStringLiteral("<h1>2026-12-13</h1>");
+    data.best->timeOfDay = QStringLiteral("\u202e20:30:00");
+    LastRace window(data);
+    window.show();
+    QApplication::processEvents();
+    fixtures::expectShownAsText(window.heading(),
+                                "Last run 26.375 s  (<h1>2026-12-13</h1> 20:30:00)      Best run "
+                                "25.250 s  (2026-12-13 20:30:00)");
+}
+
+// Where a run's row and the best run's read the same at three decimals, the
+// row is neither gold nor coloured; where they read apart, it is.
+TEST(LastRaceStanding, ColouredAsTheTimesRead) {
+    for (const fixtures::RoundingPair& pair : fixtures::RoundingPairs) {
+        SCOPED_TRACE(pair.name);
+        LastRace window({runWithSecondSplit(1.0f, pair.lastAt20),
+                         {},
+                         runWithSecondSplit(1.0f, pair.bestAt20),
+                         {25.25f}});
+        QTableWidgetItem& toBest = *window.splits().item(1, LastRace::ToBestColumn);
+        EXPECT_EQ(toBest.text(), pair.toBest);
+        const QBrush brush = toBest.foreground();
+        const QColor expected = pair.gold       ? LastRace::Gold
+                                : pair.sign < 0 ? LastRace::Ahead
+                                : pair.sign > 0 ? LastRace::Behind
+                                                : QColor();
+        if (expected.isValid())
+            EXPECT_EQ(brush.color(), expected);
+        else
+            EXPECT_EQ(brush.style(), Qt::NoBrush) << brush.color().name().toStdString();
+    }
+}
+
+// The progress of a full record, MaxFinishes finishes, each close above the
+// best so far: the best-so-far line reads over the points, which are small
+// and light enough that the grid shows through where they crowd.
+class LastRaceProgress : public testing::Test {
+  protected:
+    static LastRaceData fullRecord() {
+        LastRaceData data = fixtureData();
+        data.results.clear();
+        float best = 40;
+        for (int k = 0; k < MaxFinishes; ++k) {
+            if (k % 50 == 0)
+                best -= 0.5f;
+            // Within a tenth of a second above the best, and now and then the best.
+            data.results.push_back(k % 50 == 0 ? best : best + 0.01f * float(k % 10));
+        }
+        return data;
+    }
+
+    // The progress chart as the window draws it.
+    QImage drawn() {
+        window.show();
+        QApplication::processEvents();
+        return window.progressView().grab().toImage();
+    }
+
+    // Where `value` of `series` is drawn in the image.
+    QPoint at(QPointF value, QAbstractSeries& series) {
+        QChartView& view = window.progressView();
+        QChart& chart = *view.chart();
+        return view.mapFromScene(chart.mapToScene(chart.mapToPosition(value, &series)));
+    }
+
+    const LastRaceData data = fullRecord();
+    LastRace window{data};
+};
+
+// How near `colour` is to `wanted`, as the largest difference of a channel.
+int distance(QColor colour, QColor wanted) {
+    return std::max({std::abs(colour.red() - wanted.red()),
+                     std::abs(colour.green() - wanted.green()),
+                     std::abs(colour.blue() - wanted.blue())});
+}
+
+TEST_F(LastRaceProgress, TheBestSoFarReadsOverAThousandFinishes) {
+    const QImage image = drawn();
+    const QColor line = window.bestSoFar().pen().color();
+    const std::vector<float> best = bestSoFar(data.results);
+    int onTheLine = 0, looked = 0;
+    for (int k = 5; k < MaxFinishes; k += 10) {
+        const QPoint point = at(QPointF(k + 1, best[k]), window.bestSoFar());
+        ASSERT_TRUE(image.rect().contains(point));
+        ++looked;
+        if (distance(image.pixelColor(point), line) < 60)
+            ++onTheLine;
+    }
+    EXPECT_GE(onTheLine, looked * 9 / 10)
+        << onTheLine << " of " << looked << " points of the line show its colour";
+}
+
+// A thousand finishes spread over twenty seconds, as a player's record may
+// hold them: the points are light and small enough that most of the plot
+// shows through them, and they are still seen.
+TEST(LastRaceProgressSpread, ThePlotShowsThroughAThousandPoints) {
+    LastRaceData data = fixtureData();
+    data.results.clear();
+    unsigned seed = 1;
+    for (int k = 0; k < MaxFinishes; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        data.results.push_back(15.0f + float((seed >> 16) % 2000) / 100.0f);
+    }
+    LastRace window(data);
+    window.show();
+    QApplication::processEvents();
+    QChartView& view = window.progressView();
+    const QImage image = view.grab().toImage();
+    QChart& chart = *view.chart();
+    const QRect plot = view.mapFromScene(chart.mapToScene(chart.plotArea())).boundingRect();
+    const QColor background = image.pixelColor(plot.center().x(), plot.bottom() - 2);
+    int inked = 0, all = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+        for (int x = plot.left(); x <= plot.right(); ++x, ++all)
+            if (distance(image.pixelColor(x, y), background) > 40)
+                ++inked;
+    SCOPED_TRACE(
+        QStringLiteral("%1 of the plot's %2 pixels inked").arg(inked).arg(all).toStdString());
+    EXPECT_LT(inked, all / 5);
+    EXPECT_GT(inked, all / 50);
 }
 
 } // namespace
