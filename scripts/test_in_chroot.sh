@@ -48,6 +48,11 @@ mount_in bind /dev /dev
 mount_in devpts devpts /dev/pts
 mount_in tmpfs tmpfs /dev/shm
 mount_in tmpfs tmpfs /run
+# What systemd keeps in /run on a booted machine, which a fresh tmpfs lacks
+# until a package's set-up happens to make it: logind's folders (WirePlumber
+# watches them and ends without them), the lock and user folders.
+mkdir -p "$ROOT"/run/systemd/{seats,sessions,users,machines} "$ROOT/run/user"
+mkdir -m 1777 -p "$ROOT/run/lock"
 cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
 
 status=0

@@ -27,6 +27,9 @@ inline void expectShownAsText(QLabel& label, const QString& text) {
     plain.setMinimumSize(label.minimumSize());
     plain.setMaximumSize(label.maximumSize());
     plain.setSizePolicy(label.sizePolicy());
+    // A label that lets the text be selected lays it out through a text
+    // control, whose line height may round another way.
+    plain.setTextInteractionFlags(label.textInteractionFlags());
     plain.setText(text);
     plain.resize(label.size());
     // A wrapped label asks for the height its text takes at its width.
