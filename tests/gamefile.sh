@@ -18,14 +18,17 @@ at() {
     echo "$((CLIENT_X + $1 / 15)) $((CLIENT_Y + $2 / 15))"
 }
 
-# Screen position of a quadrant's centre on the pad as it starts: size 1,
-# clockwise. Tests of another arrangement define their own.
+# Screen position of a quadrant's centre on a pad of size $PAD_SIZE (1, as the
+# game starts; a test that races another size sets it), clockwise: each
+# quadrant is 750 x PAD_SIZE twips, the pad's corner stays where it is.
+PAD_SIZE=1
 centre() {
+    local q=$((750 * PAD_SIZE / 2)) x=120 y=1080
     case $1 in
-    0) at 495 1455 ;;
-    1) at 1245 1455 ;;
-    2) at 1245 2205 ;;
-    3) at 495 2205 ;;
+    0) at $((x + q)) $((y + q)) ;;
+    1) at $((x + 3 * q)) $((y + q)) ;;
+    2) at $((x + 3 * q)) $((y + 3 * q)) ;;
+    3) at $((x + q)) $((y + 3 * q)) ;;
     esac
 }
 

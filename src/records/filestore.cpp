@@ -95,6 +95,20 @@ bool keptEarlier(const QString& path, const std::optional<QByteArray>& bytes,
     return false;
 }
 
+// Writes all of `bytes` to `fd`, directly, so that a short write (disk full,
+// file size limit) is seen: 0, or the error.
+int writeAll(int fd, const QByteArray& bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        done += written;
+    }
+    return 0;
+}
+
 // Writes `bytes` to a new file at `path`, with `mode`, and syncs it. Nothing is
 // left at `path` when that fails; EEXIST when something is there already.
 int writeNewFile(const QString& path, const QByteArray& bytes, mode_t mode) {
@@ -103,16 +117,7 @@ int writeNewFile(const QString& path, const QByteArray& bytes, mode_t mode) {
                           S_IRUSR | S_IWUSR);
     if (fd < 0)
         return errno;
-    int failure = 0;
-    for (qsizetype done = 0; done < bytes.size() && !failure;) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            failure = written < 0 ? errno : ENOSPC;
-        else
-            done += written;
-    }
+    int failure = writeAll(fd, bytes);
     if (!failure && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0))
         failure = errno;
     ::close(fd);
@@ -186,15 +191,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error) {
                                                        : (0666 & ~currentUmask());
     ::fchmod(fd, mode);
 
-    // Written directly, so that a short write (disk full, file size limit) is seen.
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return fail(systemError(written < 0 ? errno : ENOSPC));
-        done += written;
-    }
+    if (const int failure = writeAll(fd, bytes))
+        return fail(systemError(failure));
     if (::fsync(fd) != 0)
         return fail(systemError(errno));
     if (::rename(QFile::encodeName(file.fileName()).constData(), target.constData()) != 0)

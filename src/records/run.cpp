@@ -41,14 +41,6 @@ QString metre(int number) {
     return QString::number(number);
 }
 
-// The number the ASCII digits of `text` from `at` on give.
-int digits(const QString& text, qsizetype at, qsizetype count) {
-    int value = 0;
-    for (QChar c : QStringView(text).sliced(at, count))
-        value = value * 10 + (c.unicode() - u'0');
-    return value;
-}
-
 // The shortest text that reads back as `value`, in plain digits where they are
 // as short as a power of ten ("0.0001", "1e+30").
 QString shortest(float value) {
@@ -75,11 +67,9 @@ std::optional<RaceProblem> problemOf(const Category& category, const QString& da
         category.direction != Direction::Anticlockwise)
         return categoryRule(QStringLiteral("the direction is neither clockwise nor anticlockwise"));
 
-    if (!hasShape(date, u"####-##-##") ||
-        !QDate::isValid(digits(date, 0, 4), digits(date, 5, 2), digits(date, 8, 2)))
+    if (!hasShape(date, u"####-##-##") || !QDate::fromString(date, u"yyyy-MM-dd").isValid())
         return runRule(QStringLiteral("the date is not a day of the calendar written YYYY-MM-DD"));
-    if (!hasShape(timeOfDay, u"##:##:##") ||
-        !QTime::isValid(digits(timeOfDay, 0, 2), digits(timeOfDay, 3, 2), digits(timeOfDay, 6, 2)))
+    if (!hasShape(timeOfDay, u"##:##:##") || !QTime::fromString(timeOfDay, u"hh:mm:ss").isValid())
         return runRule(QStringLiteral("the time of day is not one from 00:00:00 to 23:59:59"));
 
     if (!std::isfinite(result))

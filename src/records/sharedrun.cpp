@@ -48,11 +48,7 @@ bool isLineBreak(QChar c) {
 
 // The characters of `text`: Unicode code points, a surrogate pair one.
 qsizetype characters(const QString& text) {
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (!(text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate()))
-            ++count;
-    return count;
+    return text.toUcs4().size();
 }
 
 // What is wrong with a name as a file gives it, in words that fit into a
@@ -84,13 +80,10 @@ QString sharedRunName(const QString& typed) {
         if (c.category() == QChar::Other_Control || isLineBreak(c))
             c = u' ';
     name = name.trimmed();
-    if (characters(name) > MaxSharedRunName) {
-        qsizetype end = 0;
-        for (qsizetype kept = 0; kept < MaxSharedRunName; ++kept)
-            end += name[end].isHighSurrogate() && end + 1 < name.size() ? 2 : 1;
-        name.truncate(end);
-        name = name.trimmed();
-    }
+    if (const QList<uint> points = name.toUcs4(); points.size() > MaxSharedRunName)
+        name = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()),
+                                 MaxSharedRunName)
+                   .trimmed();
     return name;
 }
 

@@ -10,18 +10,6 @@ source "$(dirname "$0")/lib.sh"
 write_data_file "#TRUE#" 1 0 "#FALSE#"
 rm -f "$APP/Pelgor.runs"
 
-# The quadrants' centres on a pad of size $SIZE, clockwise: each quadrant is
-# 750 x SIZE twips, the pad's corner stays where it is.
-SIZE=1
-centre() {
-    local q=$((750 * SIZE / 2)) x=120 y=1080
-    case $1 in
-    0) at $((x + q)) $((y + q)) ;;
-    1) at $((x + 3 * q)) $((y + q)) ;;
-    2) at $((x + 3 * q)) $((y + 3 * q)) ;;
-    3) at $((x + q)) $((y + 3 * q)) ;;
-    esac
-}
 
 # The saved record's best and last lines, each as its kind and category
 # ("best 5 clockwise"), and its finishes' categories ("5 clockwise").
@@ -48,7 +36,7 @@ xdotool key s
 sleep 0.3
 xdotool key 5
 sleep 0.5
-SIZE=5
+PAD_SIZE=5
 xdotool mousemove $(centre 1)
 answer_goal "$(find_window "Goal !")"
 press_in "$WIN" F9

@@ -124,18 +124,6 @@ choose_size() {
     xdotool key "$1"
     sleep 0.5
 }
-# The quadrants' centres on a pad of size $SIZE, clockwise: each quadrant is
-# 750 x SIZE twips, the pad's corner stays where it is.
-SIZE=1
-centre() {
-    local q=$((750 * SIZE / 2)) x=120 y=1080
-    case $1 in
-    0) at $((x + q)) $((y + q)) ;;
-    1) at $((x + 3 * q)) $((y + q)) ;;
-    2) at $((x + 3 * q)) $((y + 3 * q)) ;;
-    3) at $((x + q)) $((y + 3 * q)) ;;
-    esac
-}
 slow_race_shot() { # name
     xdotool mousemove $(centre 0) click 1
     wait_caption "Pelgor GO!" 5
@@ -144,11 +132,11 @@ slow_race_shot() { # name
     shot "$1"
 }
 choose_size 2
-SIZE=2
+PAD_SIZE=2
 slow_race_shot x2
 [ "$(figures x2)" = 1 ] || fail "on the x2 pad, $(figures x2) figures on the track: the x1 run raced as its ghost"
 choose_size 1
-SIZE=1
+PAD_SIZE=1
 slow_race_shot x1again
 [ "$(figures x1again)" = 2 ] || fail "back on the x1 pad, $(figures x1again) figures on the track, expected 2"
 echo "categories OK"
