@@ -981,11 +981,13 @@ TEST_F(GameTest, ARaceByTouchKeepsItsOwnBestRunGhostAndExport) {
     EXPECT_EQ(form.ghostRun(), byPointer);
 
     // The input of a race is that of its click: told otherwise during READY,
-    // the race is still the pointer's, and kept as one.
+    // the race is still the pointer's, and kept as one, also when its pad is
+    // chosen again.
     dialogs.answers = {Dialogs::Answer::Yes};
     RaceEngine& race = form.race();
     race.padClick(0);
     game->setRaceInput(RaceInput::Touch);
+    form.M_RS[0]->trigger();
     race.timer2Tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(RaceTickMs));
     race.timer1Tick();
