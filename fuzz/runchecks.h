@@ -5,6 +5,9 @@
 //    last run and every finish keeps the rules of raceProblem(), a shared run
 //    too, with a name that sharedRunName() keeps as it is;
 //  - what was read, written back and read again, reads the same;
+//  - a race by touch is written with the touch word, one with the pointer
+//    without it, as every race was before touch; a run file by touch is of
+//    the second version, one with the pointer of the first;
 //  - a byte-order mark in front and CR LF line ends change nothing;
 //  - a run file that is not read says why in one short sentence of the game's
 //    own, with no doubled punctuation and nothing of the file in it;
@@ -52,6 +55,14 @@ inline void checkRunsFile(const QByteArray& bytes) {
           "a later version's record was read");
     check(read.laterVersion || readRunsFile(writeRunsFile(read)) == read,
           "a record did not read back as it was written");
+    qsizetype byTouch = 0;
+    for (const CategoryRun& best : read.best)
+        byTouch += best.category.input == RaceInput::Touch;
+    byTouch += read.last && read.last->category.input == RaceInput::Touch;
+    for (const Finish& finish : read.finishes)
+        byTouch += finish.input == RaceInput::Touch;
+    check(read.laterVersion || writeRunsFile(read).count(" touch") == byTouch,
+          "the touch word was not written once for each race by touch");
     if (!bytes.startsWith(ByteOrderMark))
         check(readRunsFile(ByteOrderMark + bytes) == read, "a byte-order mark changed the record");
     if (!bytes.contains('\r'))
@@ -85,6 +96,9 @@ inline void checkSharedRun(const QByteArray& bytes) {
               "a name was read that a run file would not keep");
         check(readSharedRun(writeSharedRun(*read.run)).run == read.run,
               "a run file did not read back as it was written");
+        const bool byTouch = read.run->category.input == RaceInput::Touch;
+        check(writeSharedRun(*read.run).startsWith(byTouch ? "Pelgor run 2\n" : "Pelgor run 1\n"),
+              "a run file was written in another version than its input's");
     } else {
         check(isOneSentence(read.problem), "a problem that is not one short sentence");
     }

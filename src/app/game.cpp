@@ -205,7 +205,8 @@ void Game::connectParts() {
         racePad_ = RacePad::Kept;
     });
     connect(form, &Form1::categoryChanged, this, [this] {
-        if (!(currentCategory() == raceBegunOn_))
+        const Category now = currentCategory();
+        if (now.padSize != raceBegunOn_.padSize || now.direction != raceBegunOn_.direction)
             racePad_ = RacePad::Changed;
     });
     connect(form, &Form1::lastRaceRequested, this, &Game::showLastRace);
@@ -251,8 +252,7 @@ bool Game::readDataFile() {
 }
 
 void Game::recordFinish(float time, const std::vector<float>& metreTimes) {
-    raceRecord_->addFinish(time, metreTimes, raceBegunOn_.padSize, raceBegunOn_.direction,
-                           racePad_);
+    raceRecord_->addFinish(time, metreTimes, raceBegunOn_, racePad_);
     showRecordRuns();
 }
 
@@ -267,28 +267,21 @@ void Game::showRecordRuns() {
 }
 
 Category Game::currentCategory() const {
-    return {program_.options.MSSize, program_.options.direction};
+    return {program_.options.MSSize, program_.options.direction, raceInput_};
+}
+
+void Game::setRaceInput(RaceInput input) {
+    if (std::exchange(raceInput_, input) != input && form_)
+        showRecordRuns();
 }
 
 // The last race against the best of its category (or the run from a file, while
 // one is the ghost), and the progress of that category's finishes. A window
 // that cannot be shown says why in a box (connectParts).
 void Game::showLastRace() {
-    const RunsFileValues& record = raceRecord_->values();
-    if (!record.last)
-        return;
-    const Category& category = record.last->category;
-    LastRaceData data{record.last->run, categoryText(category), std::nullopt,
-                      raceRecord_->results(category)};
-    if (fileGhost_) {
-        data.best = fileGhost_->run;
-        data.comparedWith = (fileGhost_->name.isEmpty() ? QStringLiteral("an unnamed run")
-                                                        : u'"' + fileGhost_->name + u'"') +
-                            QStringLiteral(", ") + categoryText(fileGhost_->category);
-    } else if (const Run* best = bestRunOf(record, category)) {
-        data.best = *best;
-    }
-    lastRace_->show(form_.get(), data);
+    if (const std::optional<LastRaceData> data =
+            lastRaceData(raceRecord_->values(), fileGhost_ ? &*fileGhost_ : nullptr))
+        lastRace_->show(form_.get(), *data);
 }
 
 void Game::exportBestRun() {

@@ -67,6 +67,11 @@ class Game final : public QObject {
 
     Form1& form() { return *form_; }
 
+    // What the pad's clicks come with from now on: a race is of the input of
+    // the click that starts it (the pointer until told otherwise), and the
+    // ghost, Export and Ghost From File are of the input last told.
+    void setRaceInput(RaceInput input);
+
   signals:
     // The program is to end now, with no further event: ExitProcess has saved
     // (`handOver`: a copied table goes to the desktop's clipboard manager
@@ -93,7 +98,7 @@ class Game final : public QObject {
     void showForm();
     void recordFinish(float time, const std::vector<float>& metreTimes);
     void showRecordRuns();
-    // The pad's size and direction chosen now.
+    // The pad's size and direction chosen now, with the input last told.
     Category currentCategory() const;
     void showLastRace();
     // Game > Export Best Run...: the best run of the category chosen now, saved
@@ -145,6 +150,7 @@ class Game final : public QObject {
     // and whether the pad's size or direction has been changed since.
     Category raceBegunOn_;
     RacePad racePad_ = RacePad::Kept;
+    RaceInput raceInput_ = RaceInput::Pointer;
     std::optional<SharedRun> fileGhost_; // the run file raced as the ghost, if any
     SdlMMControl splashPlayer_;          // outlives the splash
     std::unique_ptr<Tamsel> splash_;

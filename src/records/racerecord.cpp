@@ -29,20 +29,16 @@ std::optional<SaveFailure> RaceRecord::save(const QString& path) {
     return SaveFailure{path, error};
 }
 
-void RaceRecord::addFinish(float result, const std::vector<float>& metreTimes, float padSize,
-                           Direction direction, RacePad pad) {
+void RaceRecord::addFinish(float result, const std::vector<float>& metreTimes,
+                           const Category& category, RacePad pad) {
     const QDateTime moment = now_ ? now_() : QDateTime::currentDateTime();
     const Run run{moment.toString(QStringLiteral("yyyy-MM-dd")),
                   moment.toString(QStringLiteral("hh:mm:ss")), result, metreTimes};
-    addRun(values_, run, padSize, direction, pad);
+    addRun(values_, run, category, pad);
 }
 
 std::vector<float> RaceRecord::results(const Category& category) const {
-    std::vector<float> results;
-    for (const Finish& finish : values_.finishes)
-        if (finish.category() == category)
-            results.push_back(finish.result);
-    return results;
+    return resultsOf(values_, category);
 }
 
 } // namespace pelgor

@@ -37,12 +37,18 @@ class RaceRecord {
     // that tells the player where they are.
     std::vector<KeptCopy> takeKeptCopies() { return std::exchange(kept_, {}); }
 
-    // A finished race: its result, the time each metre was counted, the pad it
-    // was begun on (its size and direction at the click that started it), and
-    // whether that pad was kept to the finish; one whose pad was changed is
-    // only a finish of the pad it was begun on (addRun()).
+    // A finished race: its result, the time each metre was counted, the
+    // category it was begun on (the pad's size and direction, and the input,
+    // at the click that started it), and whether that pad was kept to the
+    // finish; one whose pad was changed is only a finish of the category it
+    // was begun on (addRun()).
+    void addFinish(float result, const std::vector<float>& metreTimes, const Category& category,
+                   RacePad pad = RacePad::Kept);
+    // The same for a race with the pointer.
     void addFinish(float result, const std::vector<float>& metreTimes, float padSize,
-                   Direction direction, RacePad pad = RacePad::Kept);
+                   Direction direction, RacePad pad = RacePad::Kept) {
+        addFinish(result, metreTimes, Category{padSize, direction}, pad);
+    }
 
     bool ghost() const { return values_.ghost; }
     void setGhost(bool on) { values_.ghost = on; }

@@ -66,6 +66,8 @@ std::optional<RaceProblem> problemOf(const Category& category, const QString& da
     if (category.direction != Direction::Clockwise &&
         category.direction != Direction::Anticlockwise)
         return categoryRule(QStringLiteral("the direction is neither clockwise nor anticlockwise"));
+    if (category.input != RaceInput::Pointer && category.input != RaceInput::Touch)
+        return categoryRule(QStringLiteral("the race is run neither with a pointer nor by touch"));
 
     if (!hasShape(date, u"####-##-##") || !QDate::fromString(date, u"yyyy-MM-dd").isValid())
         return runRule(QStringLiteral("the date is not a day of the calendar written YYYY-MM-DD"));
@@ -138,7 +140,8 @@ QString categoryText(const Category& category) {
     return QStringLiteral("x") + generalForm(double(category.padSize), SingleDigits) +
            QStringLiteral(" pad, ") +
            (category.direction == Direction::Clockwise ? QStringLiteral("clockwise")
-                                                       : QStringLiteral("anticlockwise"));
+                                                       : QStringLiteral("anticlockwise")) +
+           (category.input == RaceInput::Touch ? QStringLiteral(", by touch") : QString());
 }
 
 namespace {

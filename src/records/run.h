@@ -31,37 +31,50 @@ struct Run {
     bool operator==(const Run&) const = default;
 };
 
-// A race's category: the pad's size and the direction it is run in. A bigger pad
-// is more travel per metre, the other direction another movement of the wrist:
+// What a race is run with. A pointer is a mouse, a touchpad or a trackball
+// moving the pointer. Touch is a finger or a pen on the screen or on a tablet:
+// a pen is held and moved as a finger is, on the pad itself rather than
+// through a pointer that speeds up with the hand, so it races as a finger does.
+enum class RaceInput { Pointer, Touch };
+
+// A race's category: the pad's size, the direction it is run in and what it is
+// run with. A bigger pad is more travel per metre, the other direction another
+// movement of the wrist, a finger on glass another hand than one on a mouse:
 // each category keeps a best run of its own.
 struct Category {
     float padSize = 1;
     Direction direction = Direction::Clockwise;
+    RaceInput input = RaceInput::Pointer;
 
     bool operator==(const Category&) const = default;
-    // By size, then clockwise before anticlockwise.
+    // By size, then clockwise before anticlockwise, then the pointer before touch.
     bool operator<(const Category& other) const {
-        return padSize != other.padSize ? padSize < other.padSize
-                                        : int(direction) < int(other.direction);
+        if (padSize != other.padSize)
+            return padSize < other.padSize;
+        if (direction != other.direction)
+            return int(direction) < int(other.direction);
+        return int(input) < int(other.input);
     }
 };
 
 // The pad sizes the Option menu offers: x1 to x5.
 inline constexpr int PadSizes = 5;
 
-// The category as the player reads it: "x2 pad, anticlockwise".
+// The category as the player reads it: "x2 pad, anticlockwise", and for a race
+// by touch "x2 pad, anticlockwise, by touch".
 QString categoryText(const Category& category);
 
 // A finished race in the player's history: when, its result, and the pad it was
-// run on.
+// run on and with what.
 struct Finish {
     QString date;
     QString timeOfDay;
     float result = 0;
     float padSize = 1;
     Direction direction = Direction::Clockwise;
+    RaceInput input = RaceInput::Pointer;
 
-    Category category() const { return {padSize, direction}; }
+    Category category() const { return {padSize, direction, input}; }
     bool operator==(const Finish&) const = default;
 };
 
@@ -69,8 +82,8 @@ struct Finish {
 // run and finish read from the record or from a run file keep, and that a
 // finished race must keep to be recorded.
 //
-// The category: a pad size the Option menu offers (x1 to x5) and either
-// direction. A data file may give the pad any size; a race on one the menu
+// The category: a pad size the Option menu offers (x1 to x5), either
+// direction, and a pointer or touch. A data file may give the pad any size; a race on one the menu
 // does not offer belongs to no category, and the record does not keep it.
 // When: a day of the calendar written YYYY-MM-DD and a time of day from
 // 00:00:00 to 23:59:59.

@@ -33,6 +33,16 @@ QByteArray directionWord(Direction direction) {
     return direction == Direction::Clockwise ? "clockwise" : "anticlockwise";
 }
 
+// The word after the direction that says a race was run by touch; a race with
+// the pointer has none, as every race had before touch.
+constexpr QByteArrayView TouchWord = "touch";
+
+// The words a category takes on a line: the size, the direction and, for a
+// race by touch, the touch word.
+qsizetype wordsOfCategory(const Category& category) {
+    return category.input == RaceInput::Touch ? 3 : 2;
+}
+
 // Sets `problem`, when asked for, to what is wrong; gives nothing.
 template <typename T> std::optional<T> wrong(QString* problem, const QString& text) {
     if (problem)
@@ -40,8 +50,10 @@ template <typename T> std::optional<T> wrong(QString* problem, const QString& te
     return std::nullopt;
 }
 
-// "size direction" at words[at] and words[at + 1], as words: whether it is a
-// category the game has is for raceProblem().
+// "size direction" at words[at] and words[at + 1], and "touch" after them for a
+// race by touch, as words: whether it is a category the game has is for
+// raceProblem(). A date or the line's end may follow the direction: neither
+// is the touch word.
 std::optional<Category> readCategory(const QList<QByteArrayView>& words, qsizetype at,
                                      QString* problem = nullptr) {
     if (words.size() < at + 2)
@@ -54,7 +66,9 @@ std::optional<Category> readCategory(const QList<QByteArrayView>& words, qsizety
     if (word != "clockwise" && word != "anticlockwise")
         return wrong<Category>(
             problem, QStringLiteral("the direction is neither clockwise nor anticlockwise"));
-    return Category{*size, word == "clockwise" ? Direction::Clockwise : Direction::Anticlockwise};
+    const bool byTouch = words.size() > at + 2 && words[at + 2] == TouchWord;
+    return Category{*size, word == "clockwise" ? Direction::Clockwise : Direction::Anticlockwise,
+                    byTouch ? RaceInput::Touch : RaceInput::Pointer};
 }
 
 QByteArray runLine(const char* word, const CategoryRun& categoryRun) {
@@ -86,27 +100,33 @@ std::optional<Run> readRun(const QList<QByteArrayView>& words, qsizetype at,
     return run;
 }
 
-// "size direction date time result t1 ... t100" after the line's first word,
-// when it is a race this game could have recorded.
+// "size direction [touch] date time result t1 ... t100" after the line's first
+// word, when it is a race this game could have recorded.
 std::optional<CategoryRun> readCategoryRun(const QList<QByteArrayView>& words) {
     const std::optional<Category> category = readCategory(words, 1);
-    std::optional<Run> run = readRun(words, 3);
-    if (!category || !run || raceProblem(*category, *run))
+    if (!category)
+        return std::nullopt;
+    std::optional<Run> run = readRun(words, 1 + wordsOfCategory(*category));
+    if (!run || raceProblem(*category, *run))
         return std::nullopt;
     return CategoryRun{*category, std::move(*run)};
 }
 
-// "date time result size direction" after the line's first word, when it is a
-// finish this game could have recorded.
+// "date time result size direction [touch]" after the line's first word, when
+// it is a finish this game could have recorded.
 std::optional<Finish> readFinish(const QList<QByteArrayView>& words) {
-    if (words.size() != 6)
+    if (words.size() < 6)
         return std::nullopt;
     const std::optional<float> result = floatField(words[3]);
     const std::optional<Category> category = readCategory(words, 4);
-    if (!result || !category)
+    if (!result || !category || words.size() != 4 + wordsOfCategory(*category))
         return std::nullopt;
-    Finish finish{QString::fromLatin1(words[1]), QString::fromLatin1(words[2]), *result,
-                  category->padSize, category->direction};
+    Finish finish{QString::fromLatin1(words[1]),
+                  QString::fromLatin1(words[2]),
+                  *result,
+                  category->padSize,
+                  category->direction,
+                  category->input};
     if (raceProblem(finish))
         return std::nullopt;
     return finish;
@@ -183,7 +203,10 @@ std::optional<int> headerVersion(QByteArrayView line, QLatin1StringView header) 
 }
 
 QByteArray categoryWords(const Category& category) {
-    return number(category.padSize) + ' ' + directionWord(category.direction);
+    QByteArray words = number(category.padSize) + ' ' + directionWord(category.direction);
+    if (category.input == RaceInput::Touch)
+        words += ' ' + TouchWord.toByteArray();
+    return words;
 }
 
 QByteArray runWords(const Run& run) {
@@ -196,14 +219,26 @@ QByteArray runWords(const Run& run) {
 
 std::optional<Category> readCategoryWords(QByteArrayView text, QString* problem) {
     const QList<QByteArrayView> words = wordsOf(text);
-    if (words.size() != 2)
+    if (words.size() != 2 && words.size() != 3)
         return wrong<Category>(problem,
                                QStringLiteral("the category is not a pad size and a direction"));
-    return readCategory(words, 0, problem);
+    const std::optional<Category> category = readCategory(words, 0, problem);
+    if (category && words.size() != wordsOfCategory(*category))
+        return wrong<Category>(problem,
+                               QStringLiteral("the word after the direction is not touch"));
+    return category;
 }
 
 std::optional<Run> readRunWords(QByteArrayView text, QString* problem) {
     return readRun(wordsOf(text), 0, problem);
+}
+
+std::vector<float> resultsOf(const RunsFileValues& values, const Category& category) {
+    std::vector<float> results;
+    for (const Finish& finish : values.finishes)
+        if (finish.category() == category)
+            results.push_back(finish.result);
+    return results;
 }
 
 const Run* bestRunOf(const RunsFileValues& values, const Category& category) {
@@ -308,9 +343,9 @@ void mergeRuns(RunsFileValues& values, const RunsFileValues& other) {
         values.last = other.last;
 }
 
-void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction,
-            RacePad pad) {
-    const Finish finish{run.date, run.timeOfDay, run.result, padSize, direction};
+void addRun(RunsFileValues& values, const Run& run, const Category& category, RacePad pad) {
+    const Finish finish{run.date,         run.timeOfDay,      run.result,
+                        category.padSize, category.direction, category.input};
     if (raceProblem(finish))
         return;
     if (pad == RacePad::Kept && !raceProblem(finish.category(), run)) {

@@ -12,18 +12,24 @@
 namespace pelgor {
 
 // The race's own record, "Pelgor.runs", kept beside the data file: the best run
-// of each category (the pad's size and the direction) and the last finished
-// run, metre by metre, the ghost switch and every finish. Plain text, a line
-// per item, for example:
+// of each category (the pad's size, the direction and the input) and the last
+// finished run, metre by metre, the ghost switch and every finish. Plain text,
+// a line per item, for example:
 //
 //   Pelgor runs 2
 //   ghost on
 //   best 1 clockwise 2026-12-13 14:05:09 12.34 0.41 0.52 ... (the 100 metre times)
+//   best 1 clockwise touch 2026-12-13 14:12:30 14.2 0.38 0.50 ...
 //   best 2 anticlockwise 2026-12-13 14:20:44 15.1 0.47 0.61 ...
 //   last 2 anticlockwise 2026-12-13 14:20:44 15.1 0.47 0.61 ...
 //   finish 2026-12-13 14:05:09 12.34 1 clockwise
+//   finish 2026-12-13 14:12:30 14.2 1 clockwise touch
 //
-// A finish line gives the result, the pad's size and the direction. The first
+// A finish line gives the result, the pad's size and the direction. A race by
+// touch has the word "touch" after its direction; a race with the pointer has
+// none, so that its lines are those the game wrote before races by touch, and
+// a copy of the game from then reads them (it keeps a record with touch lines
+// beside itself before it drops them, as any line it cannot read). The first
 // version of the file kept one best run over every category, and its best and
 // last lines had no category.
 inline constexpr QLatin1StringView RunsFileName{"Pelgor.runs"};
@@ -64,7 +70,8 @@ QByteArrayView withoutByteOrderMark(QByteArrayView text);
 // on, with no leading 0); nothing when the line is not such a line.
 std::optional<int> headerVersion(QByteArrayView line, QLatin1StringView header);
 
-// A category as a record's lines give it, "size direction", and a run,
+// A category as a record's lines give it, "size direction" and for a race by
+// touch "size direction touch", and a run,
 // "date time result t1 ... t100"; and the same read back as words, nothing
 // when the text is not such words (and `problem`, when given, says what is
 // wrong, in words that fit into a sentence). Whether they are a race this game
@@ -73,6 +80,9 @@ QByteArray categoryWords(const Category& category);
 QByteArray runWords(const Run& run);
 std::optional<Category> readCategoryWords(QByteArrayView text, QString* problem = nullptr);
 std::optional<Run> readRunWords(QByteArrayView text, QString* problem = nullptr);
+
+// The results of every finish of `category` in the record, the oldest first.
+std::vector<float> resultsOf(const RunsFileValues& values, const Category& category);
 
 // The best run of `category`; null when it has none.
 const Run* bestRunOf(const RunsFileValues& values, const Category& category);
@@ -104,15 +114,22 @@ void mergeRuns(RunsFileValues& values, const RunsFileValues& other);
 // work while a race runs).
 enum class RacePad { Kept, Changed };
 
-// Adds a finished run of the pad it was begun on (`padSize`, `direction`): a
-// finish at the end of the list and, when the run is a race this game could
-// have recorded (raceProblem()) and its pad was kept, the last run and its
-// category's best run when its result beats that best (or there is none). A
-// race whose pad was changed is nobody's run: it is only a finish. A finish
-// that is none (a pad size the Option menu does not offer, which a data file
-// may give, or a result the clock could not give) is not added at all.
-void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction,
+// Adds a finished run of the category it was begun on (its pad's size and
+// direction, and its input, at the click that started it): a finish at the end
+// of the list and, when the run is a race this game could have recorded
+// (raceProblem()) and its pad was kept, the last run and its category's best
+// run when its result beats that best (or there is none). A race whose pad was
+// changed is nobody's run: it is only a finish. A finish that is none (a pad
+// size the Option menu does not offer, which a data file may give, or a result
+// the clock could not give) is not added at all.
+void addRun(RunsFileValues& values, const Run& run, const Category& category,
             RacePad pad = RacePad::Kept);
+
+// The same for a race with the pointer on the pad of `padSize` and `direction`.
+inline void addRun(RunsFileValues& values, const Run& run, float padSize, Direction direction,
+                   RacePad pad = RacePad::Kept) {
+    addRun(values, run, Category{padSize, direction}, pad);
+}
 
 // Folder + "Pelgor.runs"; the folder ends in '/'.
 QString runsFilePath(const QString& folder);

@@ -88,8 +88,9 @@ QString sharedRunName(const QString& typed) {
 }
 
 QByteArray writeSharedRun(const SharedRun& shared) {
+    const int version = shared.category.input == RaceInput::Touch ? SharedRunVersion : 1;
     return QByteArray(SharedRunHeader.data(), SharedRunHeader.size()) + ' ' +
-           QByteArray::number(SharedRunVersion) + '\n' + "name " +
+           QByteArray::number(version) + '\n' + "name " +
            sharedRunName(shownText(shared.name)).toUtf8() + '\n' + "category " +
            categoryWords(shared.category) + '\n' + "run " + runWords(shared.run) + '\n';
 }

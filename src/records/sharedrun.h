@@ -18,8 +18,13 @@ namespace pelgor {
 //   category 1 clockwise
 //   run 2026-12-13 14:05:09 12.34 0.41 0.52 ... (the 100 metre times)
 //
-// The name is the player's own, in UTF-8, and may be empty. A byte-order mark
-// in front and CR LF line ends, which some editors write, are read too.
+// The name is the player's own, in UTF-8, and may be empty. A run by touch has
+// "touch" after its category's direction ("category 1 clockwise touch"), in a
+// file of the second version, which a copy of the game from before races by
+// touch refuses as a later version's; a run with the pointer is written as
+// every run was before, in a file of the first version, which that copy
+// reads. A byte-order mark in front and CR LF line ends, which some editors
+// write, are read too.
 struct SharedRun {
     QString name;
     Category category;
@@ -30,7 +35,9 @@ struct SharedRun {
 
 inline constexpr QLatin1StringView SharedRunSuffix{".pelgor-run"};
 inline constexpr QLatin1StringView SharedRunHeader{"Pelgor run"};
-inline constexpr int SharedRunVersion = 1;
+// The latest version read and written; a run with the pointer is written as
+// the first.
+inline constexpr int SharedRunVersion = 2;
 // A run file is about 1 KB; one far larger is not one.
 inline constexpr qint64 MaxSharedRunBytes = 16 * 1024;
 // The longest name kept, in characters (Unicode code points).

@@ -29,6 +29,23 @@ LastRaceEntry entryOf(const QString& file, QString& why) {
 
 } // namespace
 
+std::optional<LastRaceData> lastRaceData(const RunsFileValues& record, const SharedRun* fileGhost) {
+    if (!record.last)
+        return std::nullopt;
+    const Category& category = record.last->category;
+    LastRaceData data{record.last->run, categoryText(category), std::nullopt,
+                      resultsOf(record, category)};
+    if (fileGhost) {
+        data.best = fileGhost->run;
+        data.comparedWith = (fileGhost->name.isEmpty() ? QStringLiteral("an unnamed run")
+                                                       : u'"' + fileGhost->name + u'"') +
+                            QStringLiteral(", ") + categoryText(fileGhost->category);
+    } else if (const Run* best = bestRunOf(record, category)) {
+        data.best = *best;
+    }
+    return data;
+}
+
 LastRaceLoader::LastRaceLoader(const QString& folder) : folder_(folder) {}
 
 bool LastRaceLoader::show(QWidget* owner, const LastRaceData& data) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "records/run.h"
+#include "records/runsfile.h"
+#include "records/sharedrun.h"
 
 #include <QObject>
 #include <QString>
@@ -23,6 +25,12 @@ struct LastRaceData {
     // category, as the window shows them.
     QString comparedWith{};
 };
+
+// What the window shows of `record`: its last run against the best run of the
+// last run's own category (its pad's size, its direction and its input), or
+// against `fileGhost` while a run from a file is the ghost, named with its
+// category; and that category's finishes. Nothing without a last run.
+std::optional<LastRaceData> lastRaceData(const RunsFileValues& record, const SharedRun* fileGhost);
 
 // The window lives in a module of its own in the application folder, so that the
 // game neither links nor loads Qt Charts until the window is first opened. It

@@ -960,6 +960,104 @@ TEST_F(GameTest, ExportingWithNoBestRunSaysSo) {
     EXPECT_TRUE(dialogs.savePaths.empty());
 }
 
+// A race by touch is a category of its own: its best run is the ghost of
+// races by touch on that pad, the pointer's of races with the pointer; Export
+// names it and writes it as a run by touch; a run by touch from a file asks
+// first on a race with the pointer; and the record keeps both apart.
+TEST_F(GameTest, ARaceByTouchKeepsItsOwnBestRunGhostAndExport) {
+    writeDataFile(corpus("lf-line-ends.dat")); // sound off, x1, clockwise
+    startGame();
+    Form1& form = game->form();
+    runRace(form, dialogs);
+    const std::vector<float> byPointer = form.ghostRun();
+    ASSERT_EQ(byPointer.size(), size_t(RaceMetres));
+
+    game->setRaceInput(RaceInput::Touch);
+    EXPECT_TRUE(form.ghostRun().empty()) << "the pointer's run is the ghost by touch";
+    runRace(form, dialogs);
+    const std::vector<float> byTouch = form.ghostRun();
+    ASSERT_EQ(byTouch.size(), size_t(RaceMetres));
+    game->setRaceInput(RaceInput::Pointer);
+    EXPECT_EQ(form.ghostRun(), byPointer);
+
+    // The input of a race is that of its click: told otherwise during READY,
+    // the race is still the pointer's, and kept as one, also when its pad is
+    // chosen again.
+    dialogs.answers = {Dialogs::Answer::Yes};
+    RaceEngine& race = form.race();
+    race.padClick(0);
+    game->setRaceInput(RaceInput::Touch);
+    form.M_RS[0]->trigger();
+    race.timer2Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(RaceTickMs));
+    race.timer1Tick();
+    for (int entry = 0; entry <= 100; ++entry)
+        race.padMove(entry % 4);
+    ASSERT_EQ(race.state(), RaceState::Finished);
+    EXPECT_EQ(form.ghostRun(), byTouch) << "a race with the pointer became the ghost by touch";
+
+    // Export of the best run by touch.
+    dialogs.shown.clear();
+    dialogs.texts = {"Lumo"};
+    dialogs.savePaths = {dir.filePath("finger")};
+    form.M_ExportRun->trigger();
+    ASSERT_EQ(dialogs.textsAsked.size(), 1u);
+    EXPECT_TRUE(dialogs.textsAsked[0].label.contains("the best run on the x1 pad, clockwise, "
+                                                     "by touch, up to 40 characters"))
+        << dialogs.textsAsked[0].label.toStdString();
+    ASSERT_EQ(dialogs.suggestedPaths.size(), 1u);
+    EXPECT_EQ(QFileInfo(dialogs.suggestedPaths[0]).fileName(),
+              "Pelgor best run, x1 pad, clockwise, by touch.pelgor-run");
+    const QString path = dir.filePath("finger.pelgor-run");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              QStringLiteral("The best run on the x1 pad, clockwise, by touch is saved as:\r") +
+                  QDir::toNativeSeparators(path));
+    QFile exported(path);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = exported.readAll().split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], "Pelgor run 2");
+    EXPECT_EQ(lines[2], "category 1 clockwise touch");
+    const SharedRunRead read = loadSharedRun(path);
+    ASSERT_TRUE(read.run) << read.problem.toStdString();
+    EXPECT_EQ(read.run->run.metreTimes, byTouch);
+
+    // Raced from the file on a race with the pointer: asked first; No keeps
+    // the pointer's own best as the ghost.
+    game->setRaceInput(RaceInput::Pointer);
+    const std::vector<float> pointerGhost = form.ghostRun();
+    dialogs.shown.clear();
+    dialogs.answers = {Dialogs::Answer::No};
+    dialogs.openPaths = {path};
+    form.M_GhostFile->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              QStringLiteral("This run was raced on the x1 pad, clockwise, by touch, and you race "
+                             "on the x1 pad, clockwise.\rRace it as your ghost anyway?"));
+    EXPECT_EQ(form.ghostRun(), pointerGhost);
+    // By touch it is raced without a question.
+    game->setRaceInput(RaceInput::Touch);
+    dialogs.shown.clear();
+    dialogs.openPaths = {path};
+    form.M_GhostFile->trigger();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(form.M_GhostFile->isChecked());
+
+    const RunsFileValues record = leaveAndReadRecord();
+    const Category x1ByTouch{1, Direction::Clockwise, RaceInput::Touch};
+    ASSERT_EQ(record.best.size(), 2u);
+    EXPECT_EQ(record.best[0].category, (Category{1, Direction::Clockwise}));
+    EXPECT_EQ(record.best[1].category, x1ByTouch);
+    EXPECT_EQ(record.best[1].run.metreTimes, byTouch);
+    ASSERT_EQ(record.finishes.size(), 3u);
+    EXPECT_EQ(record.finishes[0].input, RaceInput::Pointer);
+    EXPECT_EQ(record.finishes[1].input, RaceInput::Touch);
+    EXPECT_EQ(record.finishes[2].input, RaceInput::Pointer);
+    ASSERT_TRUE(record.last.has_value());
+    EXPECT_EQ(record.last->category.input, RaceInput::Pointer);
+}
+
 template <typename Window> Window* shownWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())

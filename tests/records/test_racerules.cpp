@@ -91,6 +91,33 @@ TEST(RaceRules, TheCategoryIsAPadSizeTheOptionMenuOffersInEitherDirection) {
     }
 }
 
+// A race is run with a pointer or by touch, on every pad of the menu's.
+TEST(RaceRules, TheCategorysInputIsAPointerOrTouch) {
+    const struct {
+        const char* why;
+        RaceInput input;
+        const char* problem;
+    } rows[] = {
+        {"the pointer", RaceInput::Pointer, nullptr},
+        {"touch", RaceInput::Touch, nullptr},
+        {"an input the game does not have", static_cast<RaceInput>(2),
+         "the race is run neither with a pointer nor by touch"},
+    };
+    const pelgor::Run run = runOf(12.5f, 12.5f);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        for (int size = 1; size <= PadSizes; ++size)
+            expectProblem(raceProblem({float(size), Direction::Anticlockwise, row.input}, run),
+                          row.problem, RacePart::Category);
+        expectProblem(raceProblem(Finish{run.date, run.timeOfDay, run.result, 2,
+                                         Direction::Clockwise, row.input}),
+                      row.problem, RacePart::Category);
+    }
+    // The pad's size is told first.
+    expectProblem(raceProblem({7, Direction::Clockwise, static_cast<RaceInput>(2)}, run),
+                  "the pad size x7 is not one the game offers (x1 to x5)", RacePart::Category);
+}
+
 TEST(RaceRules, ARaceIsRunOnADayOfTheCalendarAtATimeOfDay) {
     const char* const date = "the date is not a day of the calendar written YYYY-MM-DD";
     const char* const time = "the time of day is not one from 00:00:00 to 23:59:59";

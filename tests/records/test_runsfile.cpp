@@ -761,6 +761,274 @@ TEST(RunsFileStore, ARecordListsARaceOnAChangedPadButKeepsNoRunOfIt) {
     EXPECT_EQ(record.values().last->run.result, 12.86f);
 }
 
+// ---------------------------------------------------------------------------
+// Races by touch
+
+const Category x1ClockwiseByTouch{1, Direction::Clockwise, RaceInput::Touch};
+const Category x4AnticlockwiseByTouch{4, Direction::Anticlockwise, RaceInput::Touch};
+
+// The golden record with races by touch beside its races with the pointer, on
+// the same pads.
+RunsFileValues mixedRecord() {
+    RunsFileValues v = goldenRecord();
+    const CategoryRun touchX1{x1ClockwiseByTouch,
+                              steadyRun("2026-12-13", "14:07:00", 0.75f, 0.25f)};
+    const CategoryRun touchX4{x4AnticlockwiseByTouch,
+                              steadyRun("2026-12-13", "14:08:00", 0.5f, 0.125f)};
+    v.best = {v.best[0], touchX1, v.best[1], touchX4};
+    v.last = touchX4;
+    v.finishes.push_back(
+        {"2026-12-13", "14:07:00", 25.5f, 1, Direction::Clockwise, RaceInput::Touch});
+    v.finishes.push_back(
+        {"2026-12-13", "14:08:00", 12.875f, 4, Direction::Anticlockwise, RaceInput::Touch});
+    return v;
+}
+
+// A race by touch is written as the pointer's is, with "touch" after the
+// direction; the pointer's lines are written as they always were.
+const QByteArray mixedText = "Pelgor runs 2\n"
+                             "ghost on\n"
+                             "best 1 clockwise 2026-12-13 14:05:09 12.875" +
+                             metreLine(0.5f, 0.125f) +
+                             "\n"
+                             "best 1 clockwise touch 2026-12-13 14:07:00 25.5" +
+                             metreLine(0.75f, 0.25f) +
+                             "\n"
+                             "best 4 anticlockwise 2026-12-13 14:06:01 25.5" +
+                             metreLine(0.75f, 0.25f) +
+                             "\n"
+                             "best 4 anticlockwise touch 2026-12-13 14:08:00 12.875" +
+                             metreLine(0.5f, 0.125f) +
+                             "\n"
+                             "last 4 anticlockwise touch 2026-12-13 14:08:00 12.875" +
+                             metreLine(0.5f, 0.125f) +
+                             "\n"
+                             "finish 2026-12-13 14:05:09 12.875 1 clockwise\n"
+                             "finish 2026-12-13 14:06:01 25.5 4 anticlockwise\n"
+                             "finish 2026-12-13 14:07:00 25.5 1 clockwise touch\n"
+                             "finish 2026-12-13 14:08:00 12.875 4 anticlockwise touch\n";
+
+TEST(RunsFileTouch, WritesRacesByTouchBesideThePointersAndReadsThemBack) {
+    EXPECT_EQ(writeRunsFile(mixedRecord()), mixedText);
+    bool whole = false;
+    EXPECT_EQ(readRunsFile(mixedText, &whole), mixedRecord());
+    EXPECT_TRUE(whole);
+    QByteArray crlf = mixedText;
+    crlf.replace("\n", "\r\n");
+    EXPECT_EQ(readRunsFile(crlf), mixedRecord()) << "CR LF line ends";
+
+    // Without its touch lines the text is that of the pointer's record (whose
+    // last run is by touch here), line for line.
+    QList<QByteArray> pointerLines;
+    for (const QByteArray& line : mixedText.split('\n'))
+        if (!line.contains(" touch"))
+            pointerLines.append(line);
+    RunsFileValues pointerRecord = goldenRecord();
+    pointerRecord.last.reset();
+    EXPECT_EQ(pointerLines.join('\n'), writeRunsFile(pointerRecord));
+}
+
+// A record written before races by touch (every record of the game so far)
+// holds races with the pointer, and is written back byte for byte.
+TEST(RunsFileTouch, ARecordWithoutTouchIsOfPointerRacesAndWrittenBackAsItWas) {
+    const QByteArray firstVersion = "Pelgor runs 1\nghost off\n"
+                                    "best 2026-12-13 14:05:09 12.875" +
+                                    metreLine(0.5f, 0.125f) +
+                                    "\nfinish 2026-12-13 14:05:09 12.875 2 anticlockwise\n";
+    const struct {
+        const char* name;
+        QByteArray text;
+        QByteArray writtenBack;
+    } rows[] = {
+        {"today's record", goldenText, goldenText},
+        {"a record of the first version", firstVersion,
+         "Pelgor runs 2\nghost off\nbest 2 anticlockwise 2026-12-13 14:05:09 12.875" +
+             metreLine(0.5f, 0.125f) + "\nfinish 2026-12-13 14:05:09 12.875 2 anticlockwise\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RunsFileValues read = readRunsFile(row.text);
+        ASSERT_FALSE(read.best.empty());
+        for (const CategoryRun& best : read.best)
+            EXPECT_EQ(best.category.input, RaceInput::Pointer);
+        if (read.last) {
+            EXPECT_EQ(read.last->category.input, RaceInput::Pointer);
+        }
+        for (const Finish& finish : read.finishes)
+            EXPECT_EQ(finish.input, RaceInput::Pointer);
+        EXPECT_EQ(writeRunsFile(read), row.writtenBack);
+    }
+}
+
+// A touch line that is not one is dropped, as any damaged line, and the rest
+// kept.
+TEST(RunsFileTouch, DropsDamagedTouchLines) {
+    const QList<QByteArray> lines = mixedText.split('\n');
+    auto with = [&](int index, const QByteArray& replacement) {
+        QList<QByteArray> changed = lines;
+        changed[index] = replacement;
+        return changed.join('\n');
+    };
+    const QByteArray times = metreLine(0.75f, 0.25f);
+    const QByteArray when = " 2026-12-13 14:07:00 25.5";
+    const auto dropTouchX1Best = [](RunsFileValues& v) { v.best.erase(v.best.begin() + 1); };
+    const auto dropTouchX1Finish = [](RunsFileValues& v) {
+        v.finishes.erase(v.finishes.begin() + 2);
+    };
+    const struct {
+        const char* name;
+        QByteArray text;
+        std::function<void(RunsFileValues&)> expect;
+    } rows[] = {
+        {"touch before the direction", with(3, "best 1 touch clockwise" + when + times),
+         dropTouchX1Best},
+        {"touch before the size", with(3, "best touch 1 clockwise" + when + times),
+         dropTouchX1Best},
+        {"Touch with a capital", with(3, "best 1 clockwise Touch" + when + times), dropTouchX1Best},
+        {"touch twice", with(3, "best 1 clockwise touch touch" + when + times), dropTouchX1Best},
+        {"another input", with(3, "best 1 clockwise pen" + when + times), dropTouchX1Best},
+        {"a touch best of 99 times",
+         with(3, "best 1 clockwise touch" + when + times.left(times.lastIndexOf(' '))),
+         dropTouchX1Best},
+        {"a touch best on the x6 pad", with(3, "best 6 clockwise touch" + when + times),
+         dropTouchX1Best},
+        {"a touch last of another direction",
+         with(6, "last 4 sideways touch 2026-12-13 14:08:00 12.875" + metreLine(0.5f, 0.125f)),
+         [](RunsFileValues& v) { v.last.reset(); }},
+        {"a word after a touch finish",
+         with(9, "finish 2026-12-13 14:07:00 25.5 1 clockwise touch x"), dropTouchX1Finish},
+        {"touch before a finish's direction",
+         with(9, "finish 2026-12-13 14:07:00 25.5 1 touch clockwise"), dropTouchX1Finish},
+        {"touch in place of a finish's direction",
+         with(9, "finish 2026-12-13 14:07:00 25.5 1 touch"), dropTouchX1Finish},
+        {"a touch finish on the x7 pad",
+         with(9, "finish 2026-12-13 14:07:00 25.5 7 clockwise touch"), dropTouchX1Finish},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RunsFileValues expected = mixedRecord();
+        row.expect(expected);
+        bool whole = true;
+        EXPECT_EQ(readRunsFile(row.text, &whole), expected);
+        EXPECT_FALSE(whole);
+    }
+}
+
+// On one pad, the pointer's best and the best by touch are each their own
+// category's: a faster race by touch is no pointer's best, nor the other way,
+// and each category lists only its own finishes.
+TEST(RunsFileTouch, AddingRunsKeepsTouchAndPointerApart) {
+    const struct {
+        RaceInput input;
+        float perMetre;
+    } races[] = {
+        {RaceInput::Pointer, 0.2f}, {RaceInput::Touch, 0.1f},    {RaceInput::Touch, 0.15f},
+        {RaceInput::Pointer, 0.3f}, {RaceInput::Pointer, 0.18f}, {RaceInput::Touch, 0.12f},
+    };
+    RaceRecord record;
+    std::vector<pelgor::Run> added;
+    int second = 0;
+    RunsFileValues v;
+    for (const auto& race : races) {
+        added.push_back(steadyRun(
+            "2026-12-13", qPrintable(QStringLiteral("10:00:%1").arg(second++, 2, 10, QChar(u'0'))),
+            0.5f, race.perMetre));
+        addRun(v, added.back(), {2, Direction::Clockwise, race.input});
+    }
+    const Category pointer{2, Direction::Clockwise};
+    const Category touch{2, Direction::Clockwise, RaceInput::Touch};
+    EXPECT_EQ(v.best, (std::vector<CategoryRun>{{pointer, added[4]}, {touch, added[1]}}));
+    EXPECT_EQ(v.last, (CategoryRun{touch, added[5]}));
+    ASSERT_NE(bestRunOf(v, pointer), nullptr);
+    EXPECT_EQ(*bestRunOf(v, pointer), added[4]);
+    ASSERT_NE(bestRunOf(v, touch), nullptr);
+    EXPECT_EQ(*bestRunOf(v, touch), added[1]);
+    EXPECT_EQ(bestRunOf(v, {2, Direction::Anticlockwise, RaceInput::Touch}), nullptr);
+    EXPECT_EQ(resultsOf(v, pointer),
+              (std::vector<float>{added[0].result, added[3].result, added[4].result}));
+    EXPECT_EQ(resultsOf(v, touch),
+              (std::vector<float>{added[1].result, added[2].result, added[5].result}));
+    EXPECT_EQ(readRunsFile(writeRunsFile(v)), v);
+
+    // A race by touch whose pad was changed is only a finish by touch.
+    RunsFileValues changed = v;
+    addRun(changed, steadyRun("2026-12-13", "10:01:00", 0.5f, 0.05f), touch, RacePad::Changed);
+    EXPECT_EQ(changed.best, v.best);
+    EXPECT_EQ(changed.last, v.last);
+    EXPECT_EQ(changed.finishes.back().category(), touch);
+}
+
+// Two copies of the game, one raced with the pointer and one by touch on the
+// same pad: saved one after the other, the record holds the best of each, and
+// the faster run by touch does not take the pointer's place.
+TEST(RunsFileTouch, TouchAndPointerBestsStayApartThroughSaveLoadAndMerge) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = runsFilePath(dir.path() + '/');
+    const Category touch{1, Direction::Clockwise, RaceInput::Touch};
+    const pelgor::Run pointerRun = steadyRun("2026-12-14", "10:00:00", 0.5f, 0.25f);
+    const pelgor::Run fasterTouch = steadyRun("2026-12-14", "10:00:05", 0.5f, 0.125f);
+    const pelgor::Run slowerTouch = steadyRun("2026-12-14", "10:00:09", 0.5f, 0.5f);
+
+    RunsFileValues byPointer, byTouch;
+    addRun(byPointer, pointerRun, x1Clockwise);
+    addRun(byTouch, fasterTouch, touch);
+    ASSERT_TRUE(saveRunsFileMerging(path, byPointer));
+    ASSERT_TRUE(saveRunsFileMerging(path, byTouch));
+    const RunsFileValues saved = loadRunsFile(path);
+    EXPECT_EQ(saved.best,
+              (std::vector<CategoryRun>{{x1Clockwise, pointerRun}, {touch, fasterTouch}}));
+    ASSERT_EQ(saved.finishes.size(), 2u);
+    EXPECT_EQ(saved.finishes[0].category(), x1Clockwise);
+    EXPECT_EQ(saved.finishes[1].category(), touch);
+    EXPECT_EQ(saved.last, (CategoryRun{touch, fasterTouch}));
+
+    // The pointer's copy saves again after a slower race by touch: the faster
+    // one on disk stays the best by touch.
+    addRun(byPointer, slowerTouch, touch);
+    ASSERT_TRUE(saveRunsFileMerging(path, byPointer));
+    const RunsFileValues again = loadRunsFile(path);
+    EXPECT_EQ(again.best, saved.best);
+    EXPECT_EQ(again.last, (CategoryRun{touch, slowerTouch}));
+    EXPECT_EQ(again.finishes.size(), 3u);
+
+    // The record as the game keeps it lists each category's own results.
+    RaceRecord record;
+    record.load(path);
+    EXPECT_EQ(record.results(x1Clockwise), (std::vector<float>{pointerRun.result}));
+    EXPECT_EQ(record.results(touch), (std::vector<float>{fasterTouch.result, slowerTouch.result}));
+    EXPECT_TRUE(record.takeKeptCopies().empty()) << "a record with touch lines is read whole";
+}
+
+// A race by touch names its input; a race with the pointer reads as it always has.
+TEST(RunsFileTouch, ACategoryByTouchSaysSo) {
+    const struct {
+        Category category;
+        const char* text;
+    } rows[] = {
+        {x1ClockwiseByTouch, "x1 pad, clockwise, by touch"},
+        {x4AnticlockwiseByTouch, "x4 pad, anticlockwise, by touch"},
+        {{2.5f, Direction::Clockwise, RaceInput::Touch}, "x2.5 pad, clockwise, by touch"},
+        {{4, Direction::Anticlockwise, RaceInput::Pointer}, "x4 pad, anticlockwise"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(categoryText(row.category), row.text);
+}
+
+// A race the game adds is of the category it was begun on, input and all.
+TEST(RunsFileTouch, ARecordAddsARaceByTouchToItsOwnCategory) {
+    RaceRecord record([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7)); });
+    const Category touch{3, Direction::Anticlockwise, RaceInput::Touch};
+    record.addFinish(13.5f, timesTo(13.5f), touch);
+    record.addFinish(14.5f, timesTo(14.5f), 3, Direction::Anticlockwise);
+    EXPECT_EQ(record.results(touch), (std::vector<float>{13.5f}));
+    EXPECT_EQ(record.results({3, Direction::Anticlockwise}), (std::vector<float>{14.5f}));
+    ASSERT_TRUE(record.values().last.has_value());
+    EXPECT_EQ(record.values().last->category, (Category{3, Direction::Anticlockwise}));
+    ASSERT_NE(bestRunOf(record.values(), touch), nullptr);
+    EXPECT_EQ(bestRunOf(record.values(), touch)->result, 13.5f);
+}
+
 // Special files where the record should be: loading gives an empty record at
 // once, saving replaces only a regular file or a link.
 class RunsFileSpecial : public SpecialFileTest {

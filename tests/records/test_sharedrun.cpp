@@ -189,7 +189,7 @@ TEST(SharedRunFormat, SaysWhatIsWrongWithAFileThatIsNoRun) {
         {"a byte-order mark and nothing", "\xef\xbb\xbf", notOurs},
         {"two byte-order marks", "\xef\xbb\xbf\xef\xbb\xbf" + goldenText, notOurs},
         {"binary noise", QByteArray("\0\xff\n\n\0", 5), notOurs},
-        {"a later version", with(0, "Pelgor run 2"), later},
+        {"a later version", with(0, "Pelgor run 3"), later},
         {"version 0", with(0, "Pelgor run 0"), notOurs},
         {"a version with a leading 0", with(0, "Pelgor run 01"), notOurs},
         {"the header alone", "Pelgor run 1\n", "It ends after line 1, and a run file has 4 lines."},
@@ -223,7 +223,17 @@ TEST(SharedRunFormat, SaysWhatIsWrongWithAFileThatIsNoRun) {
         {"a pad size that is no number", with(2, "category x2 clockwise"),
          "On line 3, the pad size is not a number."},
         {"a category with a word more", with(2, "category 2 anticlockwise x"),
+         "On line 3, the word after the direction is not touch."},
+        {"touch misspelt", with(2, "category 2 anticlockwise tuch"),
+         "On line 3, the word after the direction is not touch."},
+        {"touch before the direction", with(2, "category 2 touch anticlockwise"),
+         "On line 3, the direction is neither clockwise nor anticlockwise."},
+        {"a word after touch", with(2, "category 2 anticlockwise touch x"),
          "On line 3, the category is not a pad size and a direction."},
+        {"touch alone", with(2, "category touch"),
+         "On line 3, the category is not a pad size and a direction."},
+        {"a race by touch on the x6 pad", with(2, "category 6 clockwise touch"),
+         QByteArray(size).replace("%1", "6")},
         {"a pad of size 0", with(2, "category 0 clockwise"), QByteArray(size).replace("%1", "0")},
         {"the x6 pad", with(2, "category 6 clockwise"), QByteArray(size).replace("%1", "6")},
         {"the x99 pad", with(2, "category 99 clockwise"), QByteArray(size).replace("%1", "99")},
@@ -272,6 +282,43 @@ TEST(SharedRunFormat, SaysWhatIsWrongWithAFileThatIsNoRun) {
         EXPECT_FALSE(read.run.has_value());
         EXPECT_EQ(read.problem.toStdString(), row.problem.toStdString());
     }
+}
+
+// A run by touch says so after its direction, in a file of the second version,
+// which a copy of the game from before races by touch refuses as a later
+// version's; a run with the pointer is written as it always was, in a file
+// that copy reads. Either version is read, as the run it holds.
+TEST(SharedRunTouch, ARunByTouchSaysSoAndARunWithThePointerIsWrittenAsBefore) {
+    SharedRun byTouch = goldenRun();
+    byTouch.category.input = RaceInput::Touch;
+    QByteArray touchText = goldenText;
+    touchText.replace("Pelgor run 1\n", "Pelgor run 2\n")
+        .replace("category 2 anticlockwise\n", "category 2 anticlockwise touch\n");
+    QByteArray secondVersionPointer = goldenText;
+    secondVersionPointer.replace("Pelgor run 1\n", "Pelgor run 2\n");
+    const struct {
+        const char* name;
+        SharedRun run;
+        QByteArray text;
+    } rows[] = {
+        {"a run by touch", byTouch, touchText},
+        {"a run with the pointer", goldenRun(), goldenText},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(writeSharedRun(row.run), row.text);
+        const SharedRunRead read = readSharedRun(row.text);
+        ASSERT_TRUE(read.run) << read.problem.toStdString();
+        EXPECT_EQ(*read.run, row.run);
+        EXPECT_EQ(readSharedRun("\xef\xbb\xbf" + QByteArray(row.text).replace("\n", "\r\n")).run,
+                  row.run)
+            << "a byte-order mark and CR LF";
+    }
+    const SharedRunRead pointer = readSharedRun(secondVersionPointer);
+    ASSERT_TRUE(pointer.run) << pointer.problem.toStdString();
+    EXPECT_EQ(pointer.run->category.input, RaceInput::Pointer);
+    EXPECT_EQ(readSharedRun(QByteArray(touchText).replace("Pelgor run 2", "Pelgor run 3")).problem,
+              "It was written by a later version of the game.");
 }
 
 // What may stand where a run file is chosen: only a regular file (or a link to
