@@ -334,7 +334,9 @@ TEST(LastRaceRuns, TheRunSetAgainstIsNamed) {
         QString heading;
         QString bestSeries; // empty: no second curve
     } rows[] = {
-        {"the category's best run", {}, true,
+        {"the category's best run",
+         {},
+         true,
          last + QStringLiteral("      Best run 25.250 s  (2026-12-13 20:30:00)"),
          QStringLiteral("Best run")},
         {"a run from a file", QStringLiteral("\"Lumo\", x2 pad, anticlockwise"), true,
