@@ -11,8 +11,49 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStyle>
+#include <QValidator>
 
 namespace pelgor {
+
+namespace {
+
+// Holds a line edit's text to a number of characters (Unicode code points, a
+// surrogate pair one), where QLineEdit's own maximum counts UTF-16 units and
+// may keep half of a pair. As the maximum does, it keeps the start of what was
+// typed or pasted: the characters over the limit go from the end of the text
+// just put in, which ends at the cursor.
+class CharacterLimit final : public QValidator {
+  public:
+    CharacterLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+
+    State validate(QString& input, int& pos) const override {
+        qsizetype characters = 0;
+        for (qsizetype i = 0; i < input.size(); i += unitsAt(input, i))
+            ++characters;
+        for (qsizetype over = characters - limit_; over > 0; --over) {
+            // The last character before the cursor, or the text's last.
+            const qsizetype end = pos > 0 ? pos : input.size();
+            const qsizetype units =
+                end >= 2 && input[end - 1].isLowSurrogate() && input[end - 2].isHighSurrogate() ? 2
+                                                                                                : 1;
+            input.remove(end - units, units);
+            if (pos > 0)
+                pos -= int(units);
+        }
+        return Acceptable;
+    }
+
+  private:
+    // 2 where a surrogate pair begins at `i`, else 1.
+    static qsizetype unitsAt(const QString& text, qsizetype i) {
+        return i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate() ? 2
+                                                                                                : 1;
+    }
+
+    int limit_;
+};
+
+} // namespace
 
 void MessageBoxes::prepare() {
     const QStyle* style = parent_ ? parent_->style() : QApplication::style();
@@ -69,8 +110,12 @@ std::optional<QString> MessageBoxes::text(const QString& title, const QString& l
     dialog.setLabelText(shownText(label));
     for (QLabel* text : dialog.findChildren<QLabel*>())
         text->setTextFormat(Qt::PlainText);
-    for (QLineEdit* line : dialog.findChildren<QLineEdit*>())
-        line->setMaxLength(maxLength);
+    for (QLineEdit* line : dialog.findChildren<QLineEdit*>()) {
+        // Room for the limit's characters at two units each; the validator
+        // holds the text to the limit.
+        line->setMaxLength(2 * maxLength);
+        line->setValidator(new CharacterLimit(maxLength, line));
+    }
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

@@ -667,6 +667,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 {Dialogs::Answer::No},
                                 true,
                                 false},
+                    // The pad is its size and its direction: either one other asks.
+                    RunFileCase{"ARunOfAnotherDirectionDeclined",
+                                [](const QString& folder) {
+                                    return sharedRunFile(folder, {1, Direction::Anticlockwise});
+                                },
+                                {Dialogs::Answer::No},
+                                true,
+                                false},
+                    RunFileCase{"ARunOfAnotherSizeDeclined",
+                                [](const QString& folder) {
+                                    return sharedRunFile(folder, {3, Direction::Clockwise});
+                                },
+                                {Dialogs::Answer::No},
+                                true,
+                                false},
                     RunFileCase{"ARunOfAnotherPadAccepted",
                                 [](const QString& folder) {
                                     return sharedRunFile(folder, {3, Direction::Anticlockwise});

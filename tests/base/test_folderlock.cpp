@@ -144,8 +144,13 @@ TEST_P(FolderLockRefuses, WhatStandsAtTheLocksName) {
     const QStringList elsewhereBefore = entries(elsewhere.path());
 
     {
-        const FolderLock lock(dir.path(), 50);
+        // Refused at once: only a lock another copy holds is waited for.
+        constexpr int waitMs = 20000;
+        const auto before = std::chrono::steady_clock::now();
+        const FolderLock lock(dir.path(), waitMs);
+        const auto waited = std::chrono::steady_clock::now() - before;
         EXPECT_FALSE(lock.isLocked());
+        EXPECT_LT(waited, std::chrono::milliseconds(waitMs / 2)) << "waited for the time-out";
     }
     EXPECT_EQ(modeAt(path), before) << "what stood at the lock's name was changed or removed";
     EXPECT_EQ(entries(elsewhere.path()), elsewhereBefore) << "a link was followed";

@@ -466,26 +466,44 @@ TEST(RunsFileStore, TwoCopiesMergeTheBetterBestOfEachCategory) {
 }
 
 // A record written by a later version of the game is neither overwritten nor
-// shrunk: the save fails, saying why, and the file stays as it was.
+// shrunk: the save fails, saying why, and the file stays as it was. It is the
+// file on disk at the save that counts: another copy of a later version may
+// have written it after this one read its own record (or found none).
 TEST(RunsFileStore, ALaterVersionsRecordIsLeftAlone) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = runsFilePath(dir.path() + '/');
     const QByteArray later = "Pelgor runs 3\nghost on\nbest in a form this version cannot read\n";
-    ASSERT_TRUE(writeAll(path, later));
+    const struct {
+        const char* name;
+        std::optional<QByteArray> atStart; // the file this copy reads; none when missing
+    } rows[] = {
+        {"read at the start", later},
+        {"written after a record of this version was read", goldenText},
+        {"written where there was none", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = runsFilePath(dir.path() + '/');
+        if (row.atStart) {
+            ASSERT_TRUE(writeAll(path, *row.atStart));
+        }
 
-    RaceRecord record;
-    record.load(path);
-    EXPECT_TRUE(record.values().laterVersion);
-    EXPECT_TRUE(record.values().best.empty());
-    record.addFinish(13.5f, timesTo(13.5f), 1, Direction::Clockwise);
-    const std::optional<SaveFailure> failure = record.save(path);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->path, path);
-    EXPECT_TRUE(failure->error.contains("later version")) << failure->error.toStdString();
-    EXPECT_EQ(readAll(path), later);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("Pelgor.runs")});
+        RaceRecord record;
+        record.load(path);
+        EXPECT_EQ(record.values().laterVersion, row.atStart == later);
+        if (row.atStart == later) {
+            EXPECT_TRUE(record.values().best.empty());
+        }
+        record.addFinish(13.5f, timesTo(13.5f), 1, Direction::Clockwise);
+        ASSERT_TRUE(writeAll(path, later)) << "the other copy's save";
+        const std::optional<SaveFailure> failure = record.save(path);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->path, path);
+        EXPECT_TRUE(failure->error.contains("later version")) << failure->error.toStdString();
+        EXPECT_EQ(readAll(path), later);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("Pelgor.runs")});
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -30,8 +30,15 @@ TEST(AboutVersion, NumbersAsNumberTexts) {
         EXPECT_EQ(versionText(c.major, c.minor, c.revision), QString(c.text)) << c.text;
 }
 
+// The version is the build's: the header made from the project's version,
+// which CMake hands this test too.
 TEST(AboutVersion, TheProgramsOwn) {
-    EXPECT_EQ(versionText(), "Ver. 4. 1. 45");
+    EXPECT_EQ(VersionMajor, PELGOR_PROJECT_VERSION_MAJOR);
+    EXPECT_EQ(VersionMinor, PELGOR_PROJECT_VERSION_MINOR);
+    EXPECT_EQ(VersionRevision, PELGOR_PROJECT_VERSION_PATCH);
+    EXPECT_STREQ(VersionText, PELGOR_PROJECT_VERSION);
+    EXPECT_EQ(versionText(), versionText(PELGOR_PROJECT_VERSION_MAJOR, PELGOR_PROJECT_VERSION_MINOR,
+                                         PELGOR_PROJECT_VERSION_PATCH));
 }
 
 // Sends a key press and release to the widget with the focus (or the window),
@@ -79,13 +86,13 @@ TEST_F(AboutTest, Labels) {
     const Case cases[About::LabelCount] = {
         {"Tamsel Sports Series", {8, 16, 201, 25}},
         {"Pelgor (with Lumo!)", {8, 48, 201, 25}},
-        {"Ver. 4. 1. 45", {8, 80, 201, 25}},
+        {"(the version)", {8, 80, 201, 25}},
         {"Sprint code and art: Tamsel", {8, 112, 201, 25}},
     };
     for (int i = 0; i < About::LabelCount; ++i) {
         SCOPED_TRACE(i);
         const QLabel& label = about.Label1(i);
-        EXPECT_EQ(label.text(), cases[i].text);
+        EXPECT_EQ(label.text(), i == 2 ? versionText() : QString(cases[i].text));
         EXPECT_EQ(label.geometry(), cases[i].place);
         EXPECT_EQ(label.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
         EXPECT_EQ(label.focusPolicy(), Qt::NoFocus);

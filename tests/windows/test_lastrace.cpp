@@ -323,6 +323,45 @@ TEST(LastRaceRuns, DatesAreShownAsText) {
                                 "25.250 s  (2026-12-13 20:30:00)");
 }
 
+// The heading and the speed chart name the run the last one is set against:
+// the category's best run, or the ghost's run from a file; none without either.
+TEST(LastRaceRuns, TheRunSetAgainstIsNamed) {
+    const QString last = QStringLiteral("Last run 26.375 s  (2026-12-13 20:30:00)");
+    const struct {
+        const char* name;
+        QString comparedWith;
+        bool best;
+        QString heading;
+        QString bestSeries; // empty: no second curve
+    } rows[] = {
+        {"the category's best run",
+         {},
+         true,
+         last + QStringLiteral("      Best run 25.250 s  (2026-12-13 20:30:00)"),
+         QStringLiteral("Best run")},
+        {"a run from a file", QStringLiteral("\"Lumo\", x2 pad, anticlockwise"), true,
+         last + QStringLiteral("      Ghost run 25.250 s  (2026-12-13 20:30:00)"),
+         QStringLiteral("Ghost run")},
+        {"no best run yet", {}, false, last, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LastRaceData data = fixtureData();
+        data.comparedWith = row.comparedWith;
+        if (!row.best)
+            data.best.reset();
+        LastRace window(data);
+        EXPECT_EQ(window.heading().text(), row.heading);
+        if (row.bestSeries.isEmpty()) {
+            EXPECT_EQ(window.bestSpeed(), nullptr);
+        } else {
+            ASSERT_NE(window.bestSpeed(), nullptr);
+            EXPECT_EQ(window.bestSpeed()->name(), row.bestSeries);
+        }
+        EXPECT_EQ(window.lastSpeed().name(), "Last run");
+    }
+}
+
 // Where a run's row and the best run's read the same at three decimals, the
 // row is neither gold nor coloured; where they read apart, it is.
 TEST(LastRaceStanding, ColouredAsTheTimesRead) {

@@ -135,4 +135,62 @@ TEST_F(MessageBoxesTest, TheTextDialogTakesNoMoreThanItsLimit) {
     EXPECT_EQ(typed, QStringLiteral("Lumo's <b>fa"));
 }
 
+// What the text dialog gives when `enter` puts text into its line, limited to
+// `limit` characters.
+std::optional<QString> textEntered(MessageBoxes& boxes, int limit,
+                                   const std::function<void(QLineEdit&)>& enter) {
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (QLineEdit* line = dialog->findChild<QLineEdit*>())
+            enter(*line);
+        dialog->accept();
+    });
+    return boxes.text(QStringLiteral("Export Best Run"), QStringLiteral("A name:"), limit);
+}
+
+// The limit counts characters, a character outside the Basic Multilingual
+// Plane (an emoji, two UTF-16 units) one like any other, whether typed one at
+// a time or pasted at once: none is cut in half at the limit.
+TEST_F(MessageBoxesTest, TheTextDialogsLimitIsInCharacters) {
+    const QString emoji = QStringLiteral("\U0001F642");
+    const auto times = [](int n, const QString& text) { return text.repeated(n); };
+    const struct {
+        const char* name;
+        QString entered;
+        QString given;
+    } rows[] = {
+        {"39 letters, an emoji at the 40th character, a letter",
+         times(39, u"a"_qs) + emoji + u"b"_qs, times(39, u"a"_qs) + emoji},
+        {"40 letters and an emoji", times(40, u"a"_qs) + emoji, times(40, u"a"_qs)},
+        {"41 emoji", times(41, emoji), times(40, emoji)},
+        {"25 emoji", times(25, emoji), times(25, emoji)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<QString> typed = textEntered(boxes, 40, [&](QLineEdit& line) {
+            const QList<uint> characters = row.entered.toUcs4();
+            for (const uint c : characters) {
+                const char32_t character = c;
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier,
+                                QString::fromUcs4(&character, 1));
+                QApplication::sendEvent(&line, &press);
+            }
+        });
+        EXPECT_EQ(typed.value_or(u"(none)"_qs).toStdString(), row.given.toStdString()) << "typed";
+        const std::optional<QString> pasted =
+            textEntered(boxes, 40, [&](QLineEdit& line) { line.insert(row.entered); });
+        EXPECT_EQ(pasted.value_or(u"(none)"_qs).toStdString(), row.given.toStdString()) << "pasted";
+    }
+    // A full line takes nothing more where the cursor is, even before its end.
+    const QString full = times(39, u"a"_qs) + emoji;
+    const std::optional<QString> typed = textEntered(boxes, 40, [&](QLineEdit& line) {
+        line.insert(full);
+        line.setCursorPosition(3);
+        line.insert(emoji + u"b"_qs);
+    });
+    EXPECT_EQ(typed.value_or(u"(none)"_qs).toStdString(), full.toStdString());
+}
+
 } // namespace
