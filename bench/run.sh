@@ -31,9 +31,9 @@ if [ ! -f "$build/build.ninja" ]; then
         -DBUILD_TESTING=OFF -DPELGOR_BENCHMARKS=ON >/dev/null
 fi
 nice -n 10 cmake --build "$build" -j "${JOBS:-1}" --target pelgor pelgor-music pelgor_sounds pelgor_music \
-    baseline_window startup_probe bench_race_clock bench_input bench_player sound_onsets \
+    baseline_window bare_motion startup_probe bench_race_clock bench_input bench_player sound_onsets \
     test_wayland_input >/dev/null
-for program in app/pelgor app/pelgor-music bench/{baseline_window,startup_probe,bench_race_clock,bench_input,bench_player}; do
+for program in app/pelgor app/pelgor-music bench/{baseline_window,bare_motion,startup_probe,bench_race_clock,bench_input,bench_player}; do
     [ -x "$build/$program" ] || { echo "error: $build/$program was not built" >&2; exit 1; }
 done
 
@@ -309,6 +309,14 @@ echo "== Sound servers (sound_server.sh): the game and a plain client on a null 
 bash "$here/sound_server.sh" "$build/app" "$(find "$build" -name sound_onsets -type f -perm -u+x | head -1)" \
     2>/dev/null | sed 's/^/  /'
 echo "  goals: onsets within 17 ms of the plain client's; the sink SUSPENDED within 10 s of idle; 0 idle wake-ups"
+echo
+
+# --- A race's cost beside a bare widget's.
+echo "== A race beside a bare widget: 100 motions 1 ms apart (race_cost.sh, Xvfb, xdotool)"
+for sound in off dummy pulseaudio; do
+    SOUND=$sound bash "$here/race_cost.sh" "$build/app" "$build/bench/bare_motion" 2>/dev/null | sed 's/^/  /'
+done
+echo "  goal: the game's processor time at most 1.2x the bare widget's, sound off and on"
 echo
 
 # --- Input.

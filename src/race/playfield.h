@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+class QPainter;
 class QWindow;
 
 namespace pelgor {
@@ -31,14 +32,18 @@ class PlayField final : public QWidget {
     // ...), carrying that device pixel ratio; null where there is none.
     using SharperPicture = std::function<QImage(int scale)>;
 
-    // A quadrant's picture, stretched to the quadrant, and optionally where its
-    // sharper drawings come from. On a screen that scales, the drawing for the
-    // screen's scale (rounded up) is drawn instead; it is asked for when the
-    // field is first painted at that scale and kept while the scale stays, so
-    // a screen that does not scale never holds one.
+    // A quadrant's picture, and optionally where its sharper drawings come
+    // from. A quadrant is drawn from the drawing that fits its size in device
+    // pixels best: the smallest at least that large, or the largest there is,
+    // smoothly scaled to the exact size where it is not that size already. A
+    // sharper drawing is asked for when the field is first painted at a size
+    // that needs it and kept while that scale stays, so a pad at x1 on a
+    // screen that does not scale never holds one.
     void setQuadrantPicture(int index, const QImage& picture, SharperPicture sharper = {});
     const QImage& quadrantPicture(int index) const { return pictures_[index]; }
 
+    // Each change repaints only the places the runner or the ghost left and
+    // took; a change to what is already shown repaints nothing.
     void setRunnerPicture(const QImage& sprite);
     const QImage& runnerPicture() const { return runner_; }
     void setRunnerVisible(bool visible);
@@ -53,6 +58,11 @@ class PlayField final : public QWidget {
     void setGhost(const QImage& sprite, float left);
     bool ghostShown() const { return !ghost_.isNull(); }
     float ghostLeft() const { return ghostLeft_; }
+
+    // Where the runner and the ghost are drawn, in pixels of the field; empty
+    // while they are not.
+    QRect runnerRect() const;
+    QRect ghostRect() const;
 
     // The quadrant under a point of the field, or -1.
     int quadrantAt(QPoint pixel) const;
@@ -77,6 +87,7 @@ class PlayField final : public QWidget {
     void padMoved(int index);
 
   protected:
+    // Draws only what meets the region to be painted.
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -85,12 +96,21 @@ class PlayField final : public QWidget {
   private:
     std::array<QRect, 4> quadrants_;
     std::array<QImage, 4> pictures_;
-    // The picture to draw in quadrant `index` at a device pixel ratio.
-    const QImage& pictureFor(int index, qreal deviceRatio);
+    // The drawing that fits quadrant `index` best, at `scale` times the
+    // picture's size or the nearest there is to it.
+    const QImage& drawingFor(int index, int scale);
+    // Quadrant `index` drawn at `device` pixels, or null when that is too
+    // large to keep (the quadrant is then scaled as it is painted).
+    const QImage& fittedPicture(int index, QSize device, qreal deviceRatio);
+    void drawQuadrant(QPainter& painter, int index, qreal deviceRatio);
+    // Repaints where something was and where it is now.
+    void updateMoved(const QRect& before, const QRect& after);
 
     std::array<SharperPicture, 4> sharperSources_;
     std::array<QImage, 4> sharper_; // the drawing for sharperScale_, or null
     std::array<int, 4> sharperScale_{};
+    std::array<QImage, 4> fitted_; // the quadrant's drawing at fittedSize_
+    std::array<QSize, 4> fittedSize_;
     QImage runner_;
     QImage ghost_;
     float ghostLeft_ = Track::Runner.left;

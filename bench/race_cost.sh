@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# What a race costs the processors beside what showing it needs: the same 100
+# pointer motions, 1 ms apart (a 1000 Hz mouse), over the game's pad in a
+# running race and over a plain Qt window that moves a label and changes a
+# text on every motion (bare_motion). Prints, as the median of RUNS runs
+# (default 7), the processor time of all the program's threads and of the X
+# server from the first motion to 100 ms after the last, and the game's own
+# time over as long a stretch of its running race with no motion at all (its
+# clock's ticks).
+# SOUND=off (default), dummy (SDL's dummy output, sound on) or pulseaudio (a
+# PulseAudio server with a null sink, sound on).
+# Figures only; nothing passes or fails on them.
+#
+#   bench/race_cost.sh APP_FOLDER BARE_MOTION
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BARE=${2:?usage: $0 APP_FOLDER BARE_MOTION}
+RUNS=${RUNS:-7}
+SOUND=${SOUND:-off}
+source "$here/../tests/realwindow/lib.sh" "$1"
+source "$here/figures.sh"
+if [ "$SOUND" = pulseaudio ]; then
+    source "$here/../tests/sound/soundserver.sh"
+    trap 'cleanup; stop_sound_server' EXIT
+    start_sound_server pulseaudio
+    unset SDL_AUDIODRIVER
+fi
+
+# Processor time so far of every thread of a process, in nanoseconds.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n }'; }
+ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) / 1e6 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
+
+# The 100 motions over the four quadrant centres in turn, from the client
+# origin in CLIENT_X and CLIENT_Y.
+motions() {
+    local args=() i
+    for ((i = 1; i <= 100; i++)); do args+=(mousemove $(centre $((i % 4))) sleep 0.001); done
+    xdotool "${args[@]}"
+}
+
+# Measures the motions over a process; prints "program_ms xserver_ms wall_ms".
+measured_motions() { # pid
+    local p0 x0 t0 p1 x1 t1
+    p0=$(cpu_ns "$1") x0=$(cpu_ns "$XVFB_PID") t0=$(date +%s%N)
+    motions
+    sleep 0.1
+    p1=$(cpu_ns "$1") x1=$(cpu_ns "$XVFB_PID") t1=$(date +%s%N)
+    echo "$(ms "$p0" "$p1") $(ms "$x0" "$x1") $(ms "$t0" "$t1")"
+}
+
+start_display
+
+# The bare window, its client origin found as the game's is.
+"$BARE" >"$WORK/bare.log" 2>&1 &
+BARE_PID=$!
+GAME_PIDS+=("$BARE_PID")
+BARE_WIN=
+for _ in $(seq 200); do
+    BARE_WIN=$(xdotool search --onlyvisible --name '^Bare motion$' 2>/dev/null | sed -n 1p || true)
+    [ -n "$BARE_WIN" ] && break
+    sleep 0.05
+done
+[ -n "$BARE_WIN" ] || fail "the bare window did not appear"
+read -r BARE_X BARE_Y _ _ <<<"$(window_geometry "$BARE_WIN")"
+
+case $SOUND in
+off) write_data_file "#TRUE#" 1 0 "#FALSE#" ;;
+*) write_data_file "#TRUE#" 1 0 "#TRUE#" ;;
+esac
+start_game
+skip_splash
+locate_field
+GAME_X=$CLIENT_X GAME_Y=$CLIENT_Y
+
+bare=() bare_x=() game=() game_x=() quiet=()
+for run in $(seq 0 "$RUNS"); do
+    CLIENT_X=$BARE_X CLIENT_Y=$BARE_Y
+    xdotool mousemove $(centre 0)
+    sleep 0.3
+    read -r p x _ <<<"$(measured_motions "$BARE_PID")"
+    [ "$run" -gt 0 ] && bare+=("$p") bare_x+=("$x")
+
+    CLIENT_X=$GAME_X CLIENT_Y=$GAME_Y
+    xdotool mousemove $(centre 0) click 1
+    wait_caption "Pelgor GO!" 20
+    sleep 0.3
+    read -r p x wall <<<"$(measured_motions "$GAME_PID")"
+    [ "$run" -gt 0 ] && game+=("$p") game_x+=("$x")
+    # As long again with the race running and the pointer still.
+    p0=$(cpu_ns "$GAME_PID")
+    sleep "$(awk -v w="$wall" 'BEGIN { printf "%.3f", w / 1000 }')"
+    [ "$run" -gt 0 ] && quiet+=("$(ms "$p0" "$(cpu_ns "$GAME_PID")")")
+    press_in "$WIN" F2
+    sleep 0.3
+done
+
+b=$(printf '%s\n' "${bare[@]}" | median) bx=$(printf '%s\n' "${bare_x[@]}" | median)
+g=$(printf '%s\n' "${game[@]}" | median) gx=$(printf '%s\n' "${game_x[@]}" | median)
+q=$(printf '%s\n' "${quiet[@]}" | median)
+printf '100 motions 1 ms apart, sound %s, median of %d runs (processor time, ms):\n' "$SOUND" "$RUNS"
+printf '  %-34s %6.1f   X server %6.1f            runs: %s\n' "bare widget" "$b" "$bx" "${bare[*]}"
+printf '  %-34s %6.1f   X server %6.1f            runs: %s\n' "game" "$g" "$gx" "${game[*]}"
+printf '  %-34s %6sx  X server %6sx\n' "game / bare widget" "$(ratio "$g" "$b")" "$(ratio "$gx" "$bx")"
+printf '  %-34s %6.1f                              runs: %s\n' "game, as long with no motion" "$q" "${quiet[*]}"
