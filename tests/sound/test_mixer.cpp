@@ -55,7 +55,7 @@ std::vector<std::int16_t> mixFrames(Mixer& mixer, int frames) {
 // The plays whose ends the mixer hands over now.
 std::vector<quint64> ends(Mixer& mixer) {
     std::vector<quint64> plays;
-    mixer.takeEnds([&](quint64 play) { plays.push_back(play); });
+    mixer.takeEnds([&](int, quint64 play) { plays.push_back(play); });
     return plays;
 }
 
@@ -67,8 +67,12 @@ bool woken(const Mixer& mixer) {
 class MixerTest : public ::testing::Test {
   protected:
     // Decoding cue files takes SDL, which the output loads.
-    static void SetUpTestSuite() { ASSERT_TRUE(AudioOutput::open()); }
-    static void TearDownTestSuite() { AudioOutput::close(); }
+    static void SetUpTestSuite() {
+        output = std::make_unique<AudioOutput>();
+        ASSERT_TRUE(output->open());
+    }
+    static void TearDownTestSuite() { output.reset(); }
+    static inline std::unique_ptr<AudioOutput> output;
 };
 
 struct WaveCase {

@@ -54,6 +54,13 @@
 namespace pelgor {
 namespace {
 
+// The output every player of the tests plays on, made in main().
+AudioOutput* theOutput = nullptr;
+
+AudioOutput& output() {
+    return *theOutput;
+}
+
 constexpr int Rate = 44100;
 constexpr int ReportTimeoutMs = 10000;
 constexpr int CueMs = 200;
@@ -212,14 +219,14 @@ class SoundFiles : public ::testing::Test {
     static void TearDownTestSuite() { dir.reset(); }
 
     // Players find the output open, as in the game once it has started.
-    void SetUp() override { ASSERT_TRUE(AudioOutput::open()); }
+    void SetUp() override { ASSERT_TRUE(output().open()); }
 
     static QString path(const QString& name) { return dir->filePath(name); }
 
     // A player with `file` opened for `deviceType`.
     static std::unique_ptr<SdlMMControl> openPlayer(QLatin1StringView deviceType,
                                                     const QString& file) {
-        auto player = std::make_unique<SdlMMControl>();
+        auto player = std::make_unique<SdlMMControl>(output());
         player->setDeviceType(deviceType);
         player->setFileName(path(file));
         player->setCommand(QStringLiteral("Open"));
@@ -240,8 +247,8 @@ class SoundFiles : public ::testing::Test {
 // ------------------------------------------------------------ the output
 
 TEST(AudioOutputTest, HonoursTheDriverTheEnvironmentNames) {
-    ASSERT_TRUE(AudioOutput::open());
-    EXPECT_TRUE(AudioOutput::isOpen());
+    ASSERT_TRUE(output().open());
+    EXPECT_TRUE(output().isOpen());
     EXPECT_EQ(driverName(), QStringLiteral("dummy"));
 }
 
@@ -274,17 +281,17 @@ QByteArray standardErrorOf(const std::function<void()>& action) {
 // without sound, and what each driver answered.
 TEST(AudioOutputTest, OpensUnderTheProgramsNameAndSaysOnceWhenSilent) {
     const QByteArray previousDriver = qgetenv("SDL_AUDIODRIVER");
-    AudioOutput::close();
+    output().close();
     qunsetenv("SDL_AUDIODRIVER");
     bool opened = false;
-    const QByteArray printed = standardErrorOf([&] { opened = AudioOutput::open(); });
+    const QByteArray printed = standardErrorOf([&] { opened = output().open(); });
     const QByteArray appName = SDL_GetHint(SDL_HINT_APP_NAME);
     const QByteArray deviceName = SDL_GetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME);
     const QByteArray streamName = SDL_GetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME);
     const QString driver = driverName();
-    AudioOutput::close();
-    const QByteArray printedAgain = standardErrorOf([&] { AudioOutput::open(); });
-    AudioOutput::close();
+    output().close();
+    const QByteArray printedAgain = standardErrorOf([&] { output().open(); });
+    output().close();
     qputenv("SDL_AUDIODRIVER", previousDriver);
 
     EXPECT_TRUE(opened);
@@ -313,12 +320,12 @@ TEST(AudioOutputTest, NeverFallsBackToTheDiskDriverByItself) {
     const QString previousDir = QDir::currentPath();
     const QByteArray previousDriver = qgetenv("SDL_AUDIODRIVER");
 
-    AudioOutput::close();
+    output().close();
     qunsetenv("SDL_AUDIODRIVER");
     ASSERT_TRUE(QDir::setCurrent(workDir.path()));
-    const bool opened = AudioOutput::open();
+    const bool opened = output().open();
     const QString driver = driverName();
-    AudioOutput::close();
+    output().close();
     QDir::setCurrent(previousDir);
     qputenv("SDL_AUDIODRIVER", previousDriver);
 
@@ -528,7 +535,7 @@ TEST_F(WavePlayerTest, PlayWithNothingOpenIsSilent) {
     for (const NothingToPlay& c : nothingToPlay) {
         SCOPED_TRACE(c.name);
         auto player = c.file ? openPlayer(c.deviceType, QString::fromLatin1(c.file))
-                             : std::make_unique<SdlMMControl>();
+                             : std::make_unique<SdlMMControl>(output());
         if (c.closeFirst)
             command(*player, "Close");
         EXPECT_FALSE(player->isOpen());
@@ -553,7 +560,7 @@ TEST_F(WavePlayerTest, PlayerWithNoDeviceTypeOpensByTheFileName) {
     ASSERT_TRUE(writeFile(path("CUE.WAV"), sineWav(CueMs, 440)));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
-        SdlMMControl player;
+        SdlMMControl player(output());
         ReportLog log(player);
         command(player, "Close");
         player.setFileName(path(QString::fromLatin1(row.file)));
@@ -602,7 +609,7 @@ class SpecialSoundFileTest : public SoundFiles,
                              public ::testing::WithParamInterface<SpecialSoundFile> {};
 
 TEST_P(SpecialSoundFileTest, OnlyARegularSoundFileOpens) {
-    ASSERT_TRUE(AudioOutput::open());
+    ASSERT_TRUE(output().open());
     struct Row {
         QLatin1StringView deviceType;
         QString sound;
@@ -728,20 +735,20 @@ const WhileOpening whileOpening[] = {
 class OutputOpeningTest : public SoundFiles, public ::testing::WithParamInterface<WhileOpening> {};
 
 TEST_P(OutputOpeningTest, CommandsReturnAtOnceAndTakeEffectOnceOpen) {
-    AudioOutput::close();
-    AudioOutput::openInBackground();
-    ASSERT_TRUE(AudioOutput::opening());
+    output().close();
+    output().openInBackground();
+    ASSERT_TRUE(output().opening());
     auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
     ReportLog log(*player);
     play(*player);
     GetParam().then(*player);
     // Nothing waited for the output: it is still opening, until the event loop
     // takes over its result.
-    EXPECT_TRUE(AudioOutput::opening());
-    EXPECT_FALSE(AudioOutput::isOpen());
+    EXPECT_TRUE(output().opening());
+    EXPECT_FALSE(output().isOpen());
     EXPECT_FALSE(player->isPlaying());
 
-    ASSERT_TRUE(runUntil([] { return AudioOutput::isOpen(); }));
+    ASSERT_TRUE(runUntil([] { return output().isOpen(); }));
     runFor(CueMs + 300);
     EXPECT_EQ(log.codes, GetParam().reports);
     EXPECT_FALSE(player->isPlaying());
@@ -755,7 +762,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, OutputOpeningTest, ::testing::ValuesIn(whileO
 class SequencerTest : public SoundFiles {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(AudioOutput::open());
+        ASSERT_TRUE(output().open());
         if (!musicCanBeRendered())
             GTEST_SKIP() << "no soundfont or no music renderer on this machine";
         // Rendered once into the cache: every later Open of the tune loads at once.
@@ -1070,7 +1077,7 @@ TEST_F(RenderedMusicTest, MusicBoxShowsItsCodeEachTimeTheTunePlaysToItsEnd) {
     Program program;
     program.AppDir = dir->path() + u'/';
     ASSERT_TRUE(writeFile(program.AppDir + sounds::Music, tuneMidi()));
-    SdlMMControl player;
+    SdlMMControl player(output());
     fakes::FakeDialogs dialogs;
     BackgroundMusic music(program, player, dialogs);
     QObject::connect(&player, &MMControl::Done, &music, &BackgroundMusic::Done);
@@ -1203,17 +1210,17 @@ class DiskOutputTest : public SoundFiles {
   protected:
     // Opens the disk output afresh, writing into a new file.
     QString renderTo(const char* name) {
-        AudioOutput::close();
+        output().close();
         const QString raw = path(QString::fromLatin1(name));
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(raw));
-        EXPECT_TRUE(AudioOutput::open());
+        EXPECT_TRUE(output().open());
         return raw;
     }
 
     // The output opens in renderTo, onto the file named there.
     void SetUp() override {}
 
-    void TearDown() override { AudioOutput::close(); }
+    void TearDown() override { output().close(); }
 };
 
 struct CueStart {
@@ -1233,7 +1240,7 @@ TEST_P(RenderedCueTest, CueReachesTheOutputFromItsStartPosition) {
     player->setFrom(start.fromMs);
     player->setCommand(QStringLiteral("Play"));
     ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
-    AudioOutput::close();
+    output().close();
 
     const Rendering r = readRendering(raw);
     const int ms = CueMs - start.fromMs;
@@ -1261,7 +1268,7 @@ TEST_F(DiskOutputTest, MidiMusicIsSynthesised) {
 
     play(*music);
     ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
-    AudioOutput::close();
+    output().close();
 
     // Three piano notes: well over a tenth of a second of clear sound.
     const Rendering r = readRendering(raw);
@@ -1273,7 +1280,7 @@ TEST_F(DiskOutputTest, MidiMusicIsSynthesised) {
 TEST_F(DiskOutputTest, GameMusicIsSynthesised) {
     ASSERT_TRUE(renderInCache(QStringLiteral(PELGOR_APP_DIR "/") + sounds::Music));
     const QString raw = renderTo("game-music.raw");
-    SdlMMControl music;
+    SdlMMControl music(output());
     music.setDeviceType(sounds::Sequencer);
     music.setFileName(QStringLiteral(PELGOR_APP_DIR "/") + sounds::Music);
     music.setCommand(QStringLiteral("Open"));
@@ -1284,7 +1291,7 @@ TEST_F(DiskOutputTest, GameMusicIsSynthesised) {
     play(music);
     runFor(2000);
     music.setCommand(QStringLiteral("Stop"));
-    AudioOutput::close();
+    output().close();
 
     // The tune starts at once: most of its first two seconds carry sound.
     const Rendering r = readRendering(raw);
@@ -1313,7 +1320,7 @@ TEST_P(SoundFontMusicTest, GameMusicIsRenderedAndSounds) {
     QFile::remove(rendered);
 
     const QString raw = renderTo(GetParam().name);
-    SdlMMControl music;
+    SdlMMControl music(output());
     music.setDeviceType(sounds::Sequencer);
     music.setFileName(midi);
     music.setCommand(QStringLiteral("Open"));
@@ -1322,7 +1329,7 @@ TEST_P(SoundFontMusicTest, GameMusicIsRenderedAndSounds) {
     const bool started = runUntil([&] { return music.isPlaying(); }, 120000);
     runFor(2000);
     music.setCommand(QStringLiteral("Stop"));
-    AudioOutput::close();
+    output().close();
     qputenv("PELGOR_SOUNDFONT", saved);
 
     ASSERT_TRUE(started);
@@ -1378,9 +1385,9 @@ TEST_F(DiskOutputTest, WholeRaceNeverReachesFullScaleAndTheCuesStandOut) {
     ASSERT_TRUE(renderInCache(QStringLiteral(PELGOR_APP_DIR "/") + sounds::Music));
     const QString raw = renderTo("race.raw");
     const QString appDir = QStringLiteral(PELGOR_APP_DIR "/");
-    SdlMMControl effects;
+    SdlMMControl effects(output());
     effects.setDeviceType(sounds::WaveAudio);
-    SdlMMControl music;
+    SdlMMControl music(output());
     music.setDeviceType(sounds::Sequencer);
     music.setFileName(appDir + sounds::Music);
     music.setCommand(QStringLiteral("Open"));
@@ -1412,7 +1419,7 @@ TEST_F(DiskOutputTest, WholeRaceNeverReachesFullScaleAndTheCuesStandOut) {
     cue(cueFile(Cue::Unranked));
     const qint64 resultTo = written();
     music.setCommand(QStringLiteral("Stop"));
-    AudioOutput::close();
+    output().close();
 
     QFile file(raw);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -1442,7 +1449,7 @@ TEST_F(DiskOutputTest, GoalCueSoundsAfterSoundIsSwitchedOnDuringASilentRace) {
     fakes::FakeView view;
     fakes::FakeTimer timer1, timer2;
     fakes::FakeClock clock;
-    SdlMMControl effects, music;
+    SdlMMControl effects(output()), music(output());
     fakes::FakeDialogs dialogs;
     BackgroundMusic backgroundMusic(program, music, dialogs);
     RaceEngine race({program, view, timer1, timer2, effects, backgroundMusic, clock});
@@ -1456,7 +1463,7 @@ TEST_F(DiskOutputTest, GoalCueSoundsAfterSoundIsSwitchedOnDuringASilentRace) {
     ASSERT_EQ(race.state(), RaceState::Finished);
     ASSERT_TRUE(effects.isPlaying());
     ASSERT_TRUE(runUntil([&] { return !effects.isPlaying(); }));
-    AudioOutput::close();
+    output().close();
 
     const Rendering r = readRendering(raw);
     EXPECT_NEAR(double(r.loudFrames), CueMs * Rate / 1000.0, CueMs * Rate / 1000.0 * 0.05);
@@ -1480,6 +1487,7 @@ int main(int argc, char** argv) {
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     pelgor::AudioOutput output;
+    pelgor::theOutput = &output;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
