@@ -39,6 +39,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -655,6 +656,9 @@ TEST_F(WavePlayerTest, PlayersOverlapWithoutDisturbingEachOther) {
     EXPECT_EQ(effectsLog.count(), 0);
 }
 
+// The first player's cue ends while nobody runs the event loop, then the
+// player goes; the next player takes its channel and plays with a report
+// wanted. The end of the first player's play must not pass for its own.
 TEST_F(WavePlayerTest, ReportOfADestroyedPlayerReachesNoOtherPlayer) {
     auto first = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
     play(*first);
@@ -662,11 +666,91 @@ TEST_F(WavePlayerTest, ReportOfADestroyedPlayerReachesNoOtherPlayer) {
     first.reset();
 
     // Likely at the same address and on the same channel as the first one.
-    auto second = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    auto second = openPlayer(sounds::WaveAudio, QStringLiteral("long.wav"));
     ReportLog log(*second);
-    play(*second, false);
-    runFor(CueMs + 300);
-    EXPECT_EQ(log.count(), 0);
+    log.clock.restart();
+    play(*second);
+    ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
+    EXPECT_GE(log.arrivedMs.first(), LongCueMs - 50) << "the first player's end reached it";
+    runFor(300);
+    EXPECT_EQ(log.codes, QList<int>{1});
+}
+
+// Which files a cue's Open touches: the watch counts what is done to the
+// files in the test's folder (inotify: opened, read, their data or
+// attributes changed).
+class FileWatch {
+  public:
+    explicit FileWatch(const QString& folder) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0)
+            ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(),
+                                IN_OPEN | IN_ACCESS | IN_CLOSE);
+    }
+    ~FileWatch() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool valid() const { return fd_ >= 0; }
+    // The events on `name` since the last call.
+    int eventsOn(const QString& name) {
+        int count = 0;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && QFile::decodeName(event->name) == name)
+                    ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// A cue's file is read and decoded at its first Open. Every Open of it after
+// that, by any player of the output (the race's effects, the splash), plays
+// what was decoded then without touching the file: the file may even have
+// gone, or another stand in its place.
+TEST_F(WavePlayerTest, OpenOfADecodedCueTouchesNoFile) {
+    const struct {
+        const char* name;
+        std::function<bool(const QString& file)> afterFirstOpen;
+    } rows[] = {
+        {"Unchanged", [](const QString&) { return true; }},
+        {"Removed", [](const QString& file) { return QFile::remove(file); }},
+        {"ReplacedByText",
+         [](const QString& file) { return QFile::remove(file) && writeFile(file, "not a sound"); }},
+    };
+    FileWatch watch(dir->path());
+    ASSERT_TRUE(watch.valid());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = QStringLiteral("decoded-once-") + row.name + QStringLiteral(".wav");
+        ASSERT_TRUE(writeFile(path(name), sineWav(CueMs, 440)));
+        auto first = openPlayer(sounds::WaveAudio, name);
+        ASSERT_TRUE(first->isOpen());
+        ASSERT_TRUE(row.afterFirstOpen(path(name)));
+        watch.eventsOn(name);
+
+        // As CuePlayer plays a cue: Close, FileName, Open, Play; by the
+        // player that opened it first, and by another.
+        SdlMMControl other(output());
+        other.setDeviceType(sounds::WaveAudio);
+        for (SdlMMControl* player : {first.get(), &other}) {
+            ReportLog log(*player);
+            command(*player, "Close");
+            player->setFileName(path(name));
+            command(*player, "Open");
+            play(*player);
+            EXPECT_EQ(watch.eventsOn(name), 0) << "the Open touched the file";
+            EXPECT_TRUE(player->isPlaying());
+            EXPECT_TRUE(runUntil([&] { return log.count() > 0; }));
+        }
+    }
 }
 
 // ------------------------------------------------ opening and idling
@@ -710,6 +794,41 @@ TEST_F(OutputUseTest, DeviceClosesWhileNothingPlaysAndOpensAgainAtPlay) {
     runFor(1000);
     EXPECT_EQ(mixingThreads(), 1);
     ASSERT_TRUE(runUntil([&] { return log.count() == 4; }));
+}
+
+// However a play is ended by a command (the race's Retry stops the music
+// quietly), the device closes once nothing has played for its idle time, so
+// that the sound server's sink can sleep.
+TEST_F(OutputUseTest, DeviceClosesOnceAPlayIsEndedByACommand) {
+    const struct {
+        const char* name;
+        QLatin1StringView deviceType;
+        const char* file;
+        std::function<void(SdlMMControl&)> end;
+    } rows[] = {
+        {"CueStopped", sounds::WaveAudio, "long.wav", [](SdlMMControl& p) { command(p, "Stop"); }},
+        {"CueClosed", sounds::WaveAudio, "long.wav", [](SdlMMControl& p) { command(p, "Close"); }},
+        {"MusicStoppedQuietly", sounds::Sequencer, "tune.mid",
+         [](SdlMMControl& p) {
+             p.setNotify(false);
+             command(p, "Stop");
+         }},
+        {"MusicClosed", sounds::Sequencer, "tune.mid",
+         [](SdlMMControl& p) { command(p, "Close"); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.deviceType == sounds::Sequencer &&
+            (!musicCanBeRendered() || !renderInCache(path(QStringLiteral("tune.mid")))))
+            continue; // no music on this machine
+        auto player = openPlayer(row.deviceType, QString::fromLatin1(row.file));
+        play(*player);
+        ASSERT_TRUE(runUntil([] { return mixingThreads() == 1; }));
+        runFor(100);
+        row.end(*player);
+        EXPECT_TRUE(runUntil([] { return mixingThreads() == 0; }, AudioOutput::IdleCloseMs + 1500))
+            << "the device stayed open after the play was ended";
+    }
 }
 
 // Commands given while the output is still opening in the background return
