@@ -372,24 +372,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 using WavePlayerTest = SoundFiles;
 
-TEST_F(WavePlayerTest, CueThatPlaysToItsEndReportsCompletedOnce) {
-    auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
-    ASSERT_TRUE(player->isOpen());
-    ReportLog log(*player);
-
-    log.clock.restart();
-    play(*player);
-    EXPECT_TRUE(player->isPlaying());
-    ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
-    EXPECT_EQ(log.codes, QList<int>{1});
-    // The mixer may finish a buffer ahead of the device, never a cue's length.
-    EXPECT_GE(log.arrivedMs.first(), CueMs - 50);
-    EXPECT_FALSE(player->isPlaying());
-
-    runFor(CueMs + 200);
-    EXPECT_EQ(log.codes, QList<int>{1}) << "reported more than once";
-}
-
 TEST_F(WavePlayerTest, ReportWaitsForTheEventLoop) {
     auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
     ReportLog log(*player);
@@ -400,26 +382,6 @@ TEST_F(WavePlayerTest, ReportWaitsForTheEventLoop) {
     EXPECT_EQ(log.count(), 0);
     ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
     EXPECT_EQ(log.codes, QList<int>{1});
-}
-
-TEST_F(WavePlayerTest, HandlerCanPlayAgainFromTheReport) {
-    // As the music does: each report restarts the player from inside Done.
-    auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
-    int reports = 0;
-    int depth = 0;
-    int deepest = 0;
-    QObject::connect(player.get(), &MMControl::Done, player.get(), [&](int) {
-        deepest = std::max(deepest, ++depth);
-        if (++reports < 3)
-            play(*player);
-        --depth;
-    });
-
-    play(*player);
-    ASSERT_TRUE(runUntil([&] { return reports >= 3; }));
-    EXPECT_EQ(deepest, 1) << "a report was raised inside the handler's own Play";
-    runFor(CueMs + 200);
-    EXPECT_EQ(reports, 3);
 }
 
 // How a Play with a report wanted (or not) ends after something else happens
@@ -1211,51 +1173,102 @@ TEST_F(RenderedMusicTest, MusicBoxShowsItsCodeEachTimeTheTunePlaysToItsEnd) {
     }
 }
 
-TEST_F(SequencerTest, MidiPlaysToItsEndAndReports) {
-    auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
-    ASSERT_TRUE(music->isOpen());
-    ReportLog log(*music);
+// ---------------------------------------- what both kinds of player do alike
+
+// A wave player's cue and a sequencer's tune, each played as the game plays it.
+struct PlayerKind {
+    const char* name;
+    QLatin1StringView deviceType;
+    const char* file;
+    int lengthMs;
+    int earlyMs;  // how much sooner than its length its report may come
+    bool ringsOn; // whether it still sounds after its report (a tune's last notes)
+};
+
+void PrintTo(const PlayerKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+
+class EitherPlayerTest : public SoundFiles, public ::testing::WithParamInterface<PlayerKind> {
+  protected:
+    void SetUp() override {
+        SoundFiles::SetUp();
+        if (GetParam().deviceType == sounds::Sequencer) {
+            if (!musicCanBeRendered())
+                GTEST_SKIP() << "no soundfont or no music renderer on this machine";
+            ASSERT_TRUE(renderInCache(path(QStringLiteral("tune.mid"))));
+        }
+    }
+    std::unique_ptr<SdlMMControl> openIt() {
+        return openPlayer(GetParam().deviceType, QString::fromLatin1(GetParam().file));
+    }
+};
+
+TEST_P(EitherPlayerTest, PlayToTheEndReportsCompletedOnce) {
+    auto player = openIt();
+    ASSERT_TRUE(player->isOpen());
+    ReportLog log(*player);
 
     log.clock.restart();
-    play(*music);
-    EXPECT_TRUE(music->isPlaying());
+    play(*player);
+    EXPECT_TRUE(player->isPlaying());
     ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
     EXPECT_EQ(log.codes, QList<int>{1});
-    EXPECT_GE(log.arrivedMs.first(), MidiMs - 100);
-    // The synthesiser's tail may still ring; Stop ends it.
-    command(*music, "Stop");
-    EXPECT_FALSE(music->isPlaying());
+    // The mixer may finish a buffer ahead of the device, never a play's length.
+    EXPECT_GE(log.arrivedMs.first(), GetParam().lengthMs - GetParam().earlyMs);
+    if (!GetParam().ringsOn) {
+        EXPECT_FALSE(player->isPlaying());
+    }
+    // The tune's last notes may still ring; Stop ends them.
+    command(*player, "Stop");
+    EXPECT_FALSE(player->isPlaying());
+
+    runFor(GetParam().lengthMs + 200);
+    EXPECT_EQ(log.codes, QList<int>{1}) << "reported more than once";
 }
 
-TEST_F(SequencerTest, MusicRestartsFromItsReport) {
-    // As the race does: the music starts over each time it reports its end.
-    auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
+TEST_P(EitherPlayerTest, HandlerCanPlayAgainFromTheReport) {
+    // As the music does: each report restarts the player from inside Done.
+    auto player = openIt();
     int reports = 0;
+    int depth = 0;
+    int deepest = 0;
     bool playingAgain = true;
-    QObject::connect(music.get(), &MMControl::Done, music.get(), [&](int) {
+    QObject::connect(player.get(), &MMControl::Done, player.get(), [&](int) {
+        deepest = std::max(deepest, ++depth);
         if (++reports < 3) {
-            play(*music);
-            playingAgain = playingAgain && music->isPlaying();
+            play(*player);
+            playingAgain = playingAgain && player->isPlaying();
         }
+        --depth;
     });
 
-    play(*music);
+    play(*player);
     ASSERT_TRUE(runUntil([&] { return reports >= 3; }));
+    EXPECT_EQ(deepest, 1) << "a report was raised inside the handler's own Play";
     EXPECT_TRUE(playingAgain);
-    command(*music, "Stop");
+    runFor(GetParam().lengthMs + 200);
+    EXPECT_EQ(reports, 3);
+    command(*player, "Stop");
 }
 
-TEST_F(SequencerTest, StoppedMusicDoesNotReport) {
-    auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
-    ReportLog log(*music);
+TEST_P(EitherPlayerTest, StoppedPlayDoesNotReport) {
+    auto player = openIt();
+    ReportLog log(*player);
 
-    play(*music);
+    play(*player);
     runFor(100);
-    command(*music, "Stop");
-    EXPECT_FALSE(music->isPlaying());
-    runFor(MidiMs + 300);
+    command(*player, "Stop");
+    EXPECT_FALSE(player->isPlaying());
+    runFor(GetParam().lengthMs + 300);
     EXPECT_EQ(log.count(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EitherPlayerTest,
+    ::testing::Values(PlayerKind{"Wave", sounds::WaveAudio, "cue.wav", CueMs, 50, false},
+                      PlayerKind{"Sequencer", sounds::Sequencer, "tune.mid", MidiMs, 100, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SequencerTest, MusicPlaysAlongWithACue) {
     auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
