@@ -25,8 +25,8 @@ namespace {
 
 // Opens the music, then plays it without a report; returns how long the Open
 // took and how long until the music was being mixed, in ms.
-std::pair<double, double> openAndWait(const QString& file) {
-    pelgor::SdlMMControl music;
+std::pair<double, double> openAndWait(pelgor::AudioOutput& output, const QString& file) {
+    pelgor::SdlMMControl music(output);
     QElapsedTimer timer;
     timer.start();
     music.setDeviceType(pelgor::sounds::Sequencer);
@@ -56,17 +56,18 @@ int main(int argc, char** argv) {
         qputenv("PELGOR_MUSIC_RENDERER", QFile::encodeName(folder + "/pelgor-music"));
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
-    if (!pelgor::AudioOutput::open() || !pelgor::musicCanBeRendered()) {
+    pelgor::AudioOutput output;
+    if (!output.open() || !pelgor::musicCanBeRendered()) {
         std::printf("no output, soundfont or renderer\n");
         return 1;
     }
     std::printf("soundfont %s\n", qPrintable(pelgor::musicSoundFont()));
-    const auto [coldOpen, coldReady] = openAndWait(file);
-    const auto [warmOpen, warmReady] = openAndWait(file);
+    const auto [coldOpen, coldReady] = openAndWait(output, file);
+    const auto [warmOpen, warmReady] = openAndWait(output, file);
     std::printf("empty cache: Open returned after %.2f ms, music ready after %.0f ms\n", coldOpen,
                 coldReady);
     std::printf("kept cache:  Open returned after %.2f ms, music ready after %.1f ms\n", warmOpen,
                 warmReady);
-    pelgor::AudioOutput::close();
+    output.close();
     return 0;
 }

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     cueFile.close();
     tuneFile.close();
 
-    if (!pelgor::AudioOutput::open()) {
+    if (!output.open()) {
         std::fprintf(stderr, "no audio output could be opened\n");
         return 1;
     }
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
                 SDL_GetCurrentAudioDriver(), frequency, frames, 1000.0 * frames / frequency,
                 pelgor::musicCanBeRendered() ? "available" : "unavailable");
 
-    pelgor::SdlMMControl effects;
+    pelgor::SdlMMControl effects(output);
     effects.setDeviceType(pelgor::sounds::WaveAudio);
     effects.setFileName(cue);
     effects.setCommand(QStringLiteral("Open"));
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     }
 
     if (pelgor::musicCanBeRendered()) {
-        pelgor::SdlMMControl music;
+        pelgor::SdlMMControl music(output);
         music.setDeviceType(pelgor::sounds::Sequencer);
         music.setFileName(tune);
         music.setCommand(QStringLiteral("Open"));

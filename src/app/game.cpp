@@ -32,10 +32,10 @@ constexpr QLatin1StringView GhostFileTitle{"Ghost From File"};
 } // namespace
 
 Game::Game(Program& program, Setup setup)
-    : program_(program), setup_(std::move(setup)),
+    : program_(program), setup_(std::move(setup)), ownEffects_(audio_), ownMusic_(audio_),
       effects_(setup_.effects ? *setup_.effects : ownEffects_),
       music_(setup_.music ? *setup_.music : ownMusic_),
-      dialogs_(setup_.dialogs ? *setup_.dialogs : ownDialogs_) {}
+      dialogs_(setup_.dialogs ? *setup_.dialogs : ownDialogs_), splashPlayer_(audio_) {}
 
 Game::~Game() = default;
 
@@ -54,6 +54,8 @@ void Game::start() {
     const bool applySize = readDataFile();
     raceRecord_->load(runsFilePath());
     soundToOpen_ = soundOn(program_);
+    // The cues are decoded where the output opens, before their first Open.
+    audio_.decodeAhead(cueFilePaths(program_.AppDir));
 
     // The main window is made, placed, shows what was read and prepares its
     // first showing, one step per event loop pass, so that none holds up the
@@ -154,7 +156,7 @@ void Game::openSound() {
     if (!std::exchange(soundToOpen_, false))
         return;
     backgroundMusic_->open();
-    QTimer::singleShot(0, this, [] { AudioOutput::openInBackground(); });
+    QTimer::singleShot(0, this, [this] { audio_.openInBackground(); });
 }
 
 void Game::reached(bool& flag) {

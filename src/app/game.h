@@ -4,6 +4,7 @@
 #include "records/racerecord.h"
 #include "records/records.h"
 #include "records/sharedrun.h"
+#include "sound/audiooutput.h"
 #include "sound/backgroundmusic.h"
 #include "sound/sdlmmcontrol.h"
 #include "windows/messageboxes.h"
@@ -134,6 +135,7 @@ class Game final : public QObject {
 
     Program& program_;
     Setup setup_;
+    AudioOutput audio_; // outlives every player on it
     SdlMMControl ownEffects_;
     SdlMMControl ownMusic_;
     MMControl& effects_;

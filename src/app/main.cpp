@@ -4,7 +4,6 @@
 #include "app/game.h"
 #include "app/platform.h"
 #include "base/program.h"
-#include "sound/audiooutput.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -114,7 +113,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Pelgor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tamsel.pelgor"));
 
-    pelgor::AudioOutput audioOutput;
     pelgor::Program& program = pelgor::program();
     program.AppDir = pelgor::appDirFrom(pelgor::executableFolder());
 

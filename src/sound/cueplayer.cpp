@@ -6,6 +6,13 @@
 
 namespace pelgor {
 
+QStringList cueFilePaths(const QString& appDir) {
+    QStringList paths;
+    for (const QLatin1StringView file : CueFiles)
+        paths.append(appDir + file);
+    return paths;
+}
+
 CuePlayer::CuePlayer(const Program& program, MMControl& player)
     : program_(program), player_(player) {}
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QLatin1StringView>
+#include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstddef>
@@ -34,6 +36,9 @@ inline constexpr std::array<QLatin1StringView, 8> CueFiles{
 constexpr QLatin1StringView cueFile(Cue cue) {
     return CueFiles[static_cast<std::size_t>(cue)];
 }
+
+// Every cue's file in the application folder `appDir` (ending in a slash).
+QStringList cueFilePaths(const QString& appDir);
 
 // Plays cues on one player, each from its start, from the application folder.
 // Commands are only issued with sound on, except where a name says otherwise.

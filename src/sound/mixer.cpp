@@ -152,73 +152,93 @@ Mixer::~Mixer() {
 bool Mixer::play(int channel, const Sound* sound, qint64 from, quint64 play) {
     if (channel < 0 || channel >= Channels || sound == nullptr)
         return false;
-    const std::lock_guard guard(lock_);
-    voices_[std::size_t(channel)] = {sound, std::clamp<qint64>(from, 0, sound->frames()), play};
+    // Clamped here: the audio thread reads the sound only to mix it.
+    const Voice voice{sound, std::clamp<qint64>(from, 0, sound->frames()), play};
+    asked_[std::size_t(channel)] = voice;
+    voiceRequests_[std::size_t(channel)].put(voice);
+    published();
     return true;
 }
 
 void Mixer::halt(int channel) {
-    const std::lock_guard guard(lock_);
-    if (channel == -1)
-        voices_ = {};
-    else if (channel >= 0 && channel < Channels)
-        voices_[std::size_t(channel)] = {};
+    for (int c = 0; c < Channels; ++c) {
+        if ((channel == -1 || channel == c) && asked_[std::size_t(c)].sound != nullptr) {
+            asked_[std::size_t(c)] = {};
+            voiceRequests_[std::size_t(c)].put({});
+        }
+    }
+    published();
 }
 
 void Mixer::forget(const Sound* sound) {
-    const std::lock_guard guard(lock_);
-    for (Voice& voice : voices_) {
-        if (voice.sound == sound)
-            voice = {};
+    for (int c = 0; c < Channels; ++c) {
+        if (sound != nullptr && asked_[std::size_t(c)].sound == sound)
+            halt(c);
     }
 }
 
 bool Mixer::playing(int channel) const {
-    const std::lock_guard guard(lock_);
     if (channel == -1)
-        return std::any_of(voices_.begin(), voices_.end(),
+        return std::any_of(asked_.begin(), asked_.end(),
                            [](const Voice& voice) { return voice.sound != nullptr; });
-    return channel >= 0 && channel < Channels && voices_[std::size_t(channel)].sound != nullptr;
+    return channel >= 0 && channel < Channels && asked_[std::size_t(channel)].sound != nullptr;
 }
 
 void Mixer::playMusic(MusicStream* music, quint64 play) {
     if (music != nullptr)
         music->start();
-    const std::lock_guard guard(lock_);
-    if (music_ != nullptr && music_ != music)
-        music_->stop();
-    music_ = music;
-    musicPlay_ = music != nullptr ? play : 0;
-    musicFrames_ = 0;
-    musicEnded_ = false;
+    if (askedMusic_.stream != nullptr && askedMusic_.stream != music)
+        askedMusic_.stream->stop();
+    askedMusic_ = {music, music != nullptr ? play : 0};
+    musicRinging_ = music != nullptr;
+    musicRequests_.put(askedMusic_);
+    published();
 }
 
 void Mixer::haltMusic() {
-    const std::lock_guard guard(lock_);
-    if (music_ != nullptr)
-        music_->stop();
-    music_ = nullptr;
-    musicPlay_ = 0;
+    if (askedMusic_.stream != nullptr)
+        askedMusic_.stream->stop();
+    askedMusic_ = {};
+    musicRinging_ = false;
+    musicRequests_.put({});
+    published();
 }
 
 void Mixer::forget(const MusicStream* music) {
-    const std::lock_guard guard(lock_);
-    if (music_ == music) {
-        music_ = nullptr;
-        musicPlay_ = 0;
-    }
+    if (music != nullptr && askedMusic_.stream == music)
+        haltMusic();
 }
 
 quint64 Mixer::musicPlay() const {
-    const std::lock_guard guard(lock_);
-    return musicPlay_;
+    return askedMusic_.play;
 }
 
 bool Mixer::idle() const {
-    const std::lock_guard guard(lock_);
-    return music_ == nullptr &&
-           std::none_of(voices_.begin(), voices_.end(),
-                        [](const Voice& voice) { return voice.sound != nullptr; });
+    return !musicRinging_ && !playing(-1);
+}
+
+void Mixer::published() {
+    requests_.fetch_add(1, std::memory_order_acq_rel);
+    collect();
+}
+
+void Mixer::retire(std::shared_ptr<const void> held) {
+    if (held == nullptr)
+        return;
+    retired_.push_back({requests_.load(std::memory_order_acquire), std::move(held)});
+    collect();
+}
+
+void Mixer::setRunning(bool running) {
+    running_ = running;
+    collect();
+}
+
+void Mixer::collect() {
+    if (retired_.empty())
+        return;
+    const quint64 seen = taken_.load(std::memory_order_acquire);
+    std::erase_if(retired_, [&](const Retired& r) { return !running_ || r.after <= seen; });
 }
 
 void Mixer::ended(std::atomic<quint64>& slot, quint64 play) {
@@ -231,21 +251,46 @@ void Mixer::ended(std::atomic<quint64>& slot, quint64 play) {
     }
 }
 
-void Mixer::takeEnds(const std::function<void(quint64)>& report) {
+void Mixer::takeEnds(const std::function<void(int, quint64)>& report) {
     std::uint64_t count = 0;
     if (wake_ >= 0) [[maybe_unused]]
         const ssize_t read = ::read(wake_, &count, sizeof count);
     signalled_.store(false, std::memory_order_release);
-    for (std::atomic<quint64>& slot : channelEnds_) {
-        if (const quint64 play = slot.exchange(0, std::memory_order_acq_rel))
-            report(play);
+    // What has ended no longer plays, unless it has been replaced since.
+    for (int c = 0; c < Channels; ++c) {
+        if (const quint64 play =
+                channelEnds_[std::size_t(c)].exchange(0, std::memory_order_acq_rel)) {
+            if (asked_[std::size_t(c)].play == play)
+                asked_[std::size_t(c)] = {};
+            report(c, play);
+        }
     }
-    if (const quint64 play = musicEnd_.exchange(0, std::memory_order_acq_rel))
-        report(play);
+    if (const quint64 gone = musicGone_.exchange(0, std::memory_order_acq_rel);
+        gone != 0 && gone == askedMusic_.play) {
+        askedMusic_ = {};
+        musicRinging_ = false;
+    }
+    if (const quint64 play = musicEnd_.exchange(0, std::memory_order_acq_rel)) {
+        // The tune's end; its last notes ring on until the file's.
+        report(MusicSource, play);
+    }
+    collect();
 }
 
 void Mixer::mix(std::int16_t* out, int frames) {
-    const std::lock_guard guard(lock_);
+    // The newest requests first; what they replace is not read again.
+    const quint64 requests = requests_.load(std::memory_order_acquire);
+    for (std::size_t c = 0; c < std::size_t(Channels); ++c) {
+        if (const Voice* request = voiceRequests_[c].take())
+            voices_[c] = *request;
+    }
+    if (const Music* request = musicRequests_.take()) {
+        music_ = *request;
+        musicFrames_ = 0;
+        musicEnded_ = false;
+    }
+    taken_.store(requests, std::memory_order_release);
+
     for (int done = 0; done < frames;) {
         const int count = std::min(frames - done, PieceFrames);
         const std::size_t samples = std::size_t(2 * count);
@@ -274,20 +319,20 @@ void Mixer::mix(std::int16_t* out, int frames) {
             }
         }
 
-        if (music_ != nullptr) {
+        if (music_.stream != nullptr) {
             bool fileEnded = false;
-            const int n = music_->take(piece_.data(), count, fileEnded);
+            const int n = music_.stream->take(piece_.data(), count, fileEnded);
             for (std::size_t i = 0; i < std::size_t(2 * n); ++i)
                 sum_[i] += piece_[i];
             musicFrames_ += n;
-            if (!musicEnded_ && (musicFrames_ >= music_->tuneFrames() || fileEnded)) {
+            if (!musicEnded_ && (musicFrames_ >= music_.stream->tuneFrames() || fileEnded)) {
                 musicEnded_ = true;
-                ended(musicEnd_, musicPlay_);
+                ended(musicEnd_, music_.play);
             }
             // The last notes ring on after the tune's end, up to the file's.
             if (fileEnded) {
-                music_ = nullptr;
-                musicPlay_ = 0;
+                ended(musicGone_, music_.play);
+                music_ = {};
             }
         }
 

@@ -20,6 +20,8 @@ namespace pelgor::sdl {
     X(SDL_SetHintWithPriority)                                                                     \
     X(SDL_ResetHint)                                                                               \
     X(SDL_GetError)                                                                                \
+    X(SDL_LogGetOutputFunction)                                                                    \
+    X(SDL_LogSetOutputFunction)                                                                    \
     X(SDL_InitSubSystem)                                                                           \
     X(SDL_QuitSubSystem)                                                                           \
     X(SDL_TLSCleanup)                                                                              \

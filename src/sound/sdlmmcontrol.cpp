@@ -5,6 +5,7 @@
 #include "sound/musiccache.h"
 #include "sound/musicstream.h"
 #include "sound/renderer/musicformat.h"
+#include "sound/soundcache.h"
 #include "sound/soundfiles.h"
 
 #include <QFile>
@@ -16,10 +17,6 @@
 namespace pelgor {
 
 namespace {
-
-// The largest cue file a player loads; anything larger is not one of the
-// program's sounds and stays silent, as does anything but a regular file.
-constexpr qint64 MaxWaveBytes = 64 * 1024 * 1024;
 
 // The cues and the music are mixed at the levels of their files: the cue
 // files peak at -3 dBFS, and the renderer sets the music's loudness well
@@ -52,14 +49,15 @@ qint64 outputFrames(qint64 ms) {
 
 } // namespace
 
-SdlMMControl::SdlMMControl(QObject* parent) : MMControl(parent) {
-    AudioOutput::attach(this);
+SdlMMControl::SdlMMControl(AudioOutput& output, QObject* parent)
+    : MMControl(parent), output_(output) {
+    output_.attach(this);
 }
 
 SdlMMControl::~SdlMMControl() {
     close();
-    AudioOutput::detach(this);
-    AudioOutput::releaseChannel(channel_);
+    output_.detach(this);
+    output_.releaseChannel(channel_);
 }
 
 void SdlMMControl::setDeviceType(const QString& deviceType) {
@@ -94,27 +92,27 @@ bool SdlMMControl::isOpen() const {
 }
 
 bool SdlMMControl::isPlaying() const {
-    if (!AudioOutput::isOpen())
+    if (!output_.isOpen())
         return false;
     if (sound_ != nullptr)
-        return AudioOutput::mixer().playing(channel_);
-    return music_ != nullptr && play_ != 0 && AudioOutput::mixer().musicPlay() == play_;
+        return output_.mixer().playing(channel_);
+    return music_ != nullptr && play_ != 0 && output_.mixer().musicPlay() == play_;
 }
 
 void SdlMMControl::open() {
     close();
-    const bool outputOpen = AudioOutput::isOpen();
+    const bool outputOpen = output_.isOpen();
     // The music's render needs no output: it starts at once if it must, before
     // the output's opening, whose loading of libraries would hold up the
     // start of the render's thread.
     const bool music = isDevice(deviceFor(deviceType_, fileName_), sounds::Sequencer);
-    if (music && (outputOpen || AudioOutput::canOpen()))
+    if (music && (outputOpen || output_.canOpen()))
         prepareMusic();
     if (!outputOpen) {
         // The output opens on a thread of its own; the file is loaded once it
         // is open (audioOpened).
-        AudioOutput::openInBackground();
-        waitingForOutput_ = AudioOutput::opening();
+        output_.openInBackground();
+        waitingForOutput_ = output_.opening();
         if (!waitingForOutput_)
             return;
     }
@@ -157,13 +155,12 @@ void SdlMMControl::renderAgain() {
 void SdlMMControl::load() {
     const QString device = deviceFor(deviceType_, fileName_);
     if (isDevice(device, sounds::WaveAudio)) {
-        // Read bounded and only from a regular file, as the music, and
-        // decoded whole into memory, where the mixer plays it from.
+        // Decoded whole into memory, once for the output, where the mixer
+        // plays it from.
         if (channel_ < 0)
-            channel_ = AudioOutput::acquireChannel();
-        const RegularFile file(fileName_, MaxWaveBytes);
-        if (channel_ >= 0 && file.isOpen())
-            sound_ = mixer::decodeWav(file.fd(), file.size(), MaxWaveBytes);
+            channel_ = output_.acquireChannel(this);
+        if (channel_ >= 0)
+            sound_ = output_.cue(fileName_);
     } else if (isDevice(device, sounds::Sequencer) && !musicFile_.isEmpty() && !waitingForMusic_ &&
                !loadRendered()) {
         // Gone or damaged since: rendered again.
@@ -193,7 +190,7 @@ void SdlMMControl::musicRendered(quint64 request, bool rendered) {
     // Still waiting for the output: the music is loaded with it.
     if (rendered && waitingForOutput_)
         return;
-    if (rendered && AudioOutput::isOpen() && loadRendered()) {
+    if (rendered && output_.isOpen() && loadRendered()) {
         if (pendingPlay_)
             startPlayback();
         return;
@@ -216,9 +213,14 @@ void SdlMMControl::releaseAudio() {
 }
 
 void SdlMMControl::freeMedia() {
-    if (AudioOutput::isOpen()) {
-        AudioOutput::mixer().forget(sound_.get());
-        AudioOutput::mixer().forget(music_.get());
+    // The mixer may read them until it has taken the requests that stop them.
+    if (output_.isOpen()) {
+        mixer::Mixer& mixer = output_.mixer();
+        if (channel_ >= 0)
+            mixer.halt(channel_);
+        mixer.forget(music_.get());
+        mixer.retire(std::move(sound_));
+        mixer.retire(std::shared_ptr<const MusicStream>(std::move(music_)));
     }
     sound_.reset();
     music_.reset();
@@ -233,7 +235,7 @@ void SdlMMControl::play() {
         return;
 
     stop();
-    play_ = AudioOutput::nextPlay();
+    play_ = output_.nextPlay();
     reportFor_ = wantsReport ? play_ : 0;
     pendingFrom_ = from;
     pendingPlay_ = true;
@@ -245,9 +247,9 @@ void SdlMMControl::play() {
 
 void SdlMMControl::startPlayback() {
     pendingPlay_ = false;
-    mixer::Mixer& mixer = AudioOutput::mixer();
+    mixer::Mixer& mixer = output_.mixer();
     if (sound_ != nullptr) {
-        AudioOutput::use();
+        output_.use();
         mixer.play(channel_, sound_.get(), outputFrames(qMax(pendingFrom_, 0)), play_);
         return;
     }
@@ -257,29 +259,30 @@ void SdlMMControl::startPlayback() {
     }
     // The mixer has one music stream: whoever played it before is cut off,
     // and its play never ends.
-    AudioOutput::use();
+    output_.use();
+    output_.claimMusic(this);
     mixer.playMusic(music_.get(), play_);
 }
 
 void SdlMMControl::stop() {
     reportFor_ = 0;
     pendingPlay_ = false;
-    if (!AudioOutput::isOpen())
+    if (!output_.isOpen())
         return;
-    mixer::Mixer& mixer = AudioOutput::mixer();
+    mixer::Mixer& mixer = output_.mixer();
     if (channel_ >= 0)
         mixer.halt(channel_);
     if (play_ != 0 && mixer.musicPlay() == play_)
         mixer.haltMusic();
-    AudioOutput::settle();
+    output_.settle();
 }
 
-bool SdlMMControl::playEnded(quint64 play) {
+void SdlMMControl::playEnded(quint64 play) {
+    // An earlier play's end, which came after it was replaced.
     if (play != play_)
-        return false;
+        return;
     if (std::exchange(reportFor_, 0) == play)
         emit Done(1); // the handler may issue commands or delete the player: touch nothing after
-    return true;
 }
 
 } // namespace pelgor

@@ -38,6 +38,9 @@ class Sound;
 // for a report again and starts at the beginning. From is in milliseconds; the
 // music always starts at the beginning.
 //
+// A cue's file is read and decoded once for the output (its cache of cues,
+// audiooutput.h): an Open of a file decoded before touches no file.
+//
 // Players live on the GUI thread. An Open while the output is not yet open
 // starts its opening in the background and returns; the file is loaded, and a
 // Play given meanwhile starts, once the output is there. Until then the player
@@ -45,7 +48,7 @@ class Sound;
 class SdlMMControl final : public MMControl, private AudioOutput::User {
     Q_OBJECT
   public:
-    explicit SdlMMControl(QObject* parent = nullptr);
+    explicit SdlMMControl(AudioOutput& output, QObject* parent = nullptr);
     ~SdlMMControl() override;
 
     void setDeviceType(const QString& deviceType) override;
@@ -78,14 +81,15 @@ class SdlMMControl final : public MMControl, private AudioOutput::User {
     void musicRendered(quint64 request, bool rendered);
     void releaseAudio() override;
     void audioOpened() override;
-    bool playEnded(quint64 play) override;
+    void playEnded(quint64 play) override;
 
+    AudioOutput& output_;
     QString deviceType_;
     QString fileName_;
     bool notify_ = true;
     int from_ = 0;
 
-    std::unique_ptr<mixer::Sound> sound_;
+    std::shared_ptr<const mixer::Sound> sound_;
     std::unique_ptr<MusicStream> music_;
     QString musicFile_;    // the rendered tune music_ streams from
     QByteArray musicMidi_; // the tune it is rendered from

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
+#include <QtGlobal>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -106,5 +109,67 @@ TEST(NoDisplayLine, NamesThePlatformAndHowToStartOnOneLine) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     }
 }
+
+} // namespace
+
+namespace {
+
+// What reached the message handler that was there before the guard.
+std::vector<std::string> passedOn;
+
+void noteMessage(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    passedOn.push_back(std::string(context.category ? context.category : "") + ": " +
+                       text.toStdString());
+}
+
+struct HeldCase {
+    const char* name;
+    const char* asked;   // QT_QPA_PLATFORM
+    const char* started; // the platform that started
+    std::vector<std::string> passed;
+};
+
+class HeldPlatformMessages : public testing::TestWithParam<HeldCase> {};
+
+// Qt's messages while the platform starts are held, then given out as they
+// came; only where a later platform of the list started are those of Qt's
+// platform layer about the one before dropped.
+TEST_P(HeldPlatformMessages, ReachTheHandlerUnlessALaterPlatformStarted) {
+    const HeldCase& c = GetParam();
+    const QByteArray saved = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", c.asked);
+    passedOn.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(noteMessage);
+    const char* argv[] = {"pelgor"};
+    {
+        PlatformStartGuard guard(1, argv);
+        const QLoggingCategory platformLayer("qt.qpa.wayland");
+        const QLoggingCategory other("qt.text");
+        qCWarning(platformLayer) << "could not connect";
+        qCWarning(other) << "no font";
+        EXPECT_TRUE(passedOn.empty()) << "given out before the platform started";
+        guard.started(QString::fromLatin1(c.started));
+    }
+    qInstallMessageHandler(previous);
+    qputenv("QT_QPA_PLATFORM", saved);
+    EXPECT_EQ(passedOn, c.passed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, HeldPlatformMessages,
+    testing::Values(HeldCase{"TheFirstStarted",
+                             "wayland;xcb",
+                             "wayland",
+                             {"qt.qpa.wayland: could not connect", "qt.text: no font"}},
+                    HeldCase{"TheOnlyOneStarted",
+                             "xcb",
+                             "xcb",
+                             {"qt.qpa.wayland: could not connect", "qt.text: no font"}},
+                    HeldCase{"QtsDefaultStarted",
+                             "",
+                             "xcb",
+                             {"qt.qpa.wayland: could not connect", "qt.text: no font"}},
+                    HeldCase{"ALaterOneStarted", "wayland;xcb", "xcb", {"qt.text: no font"}}),
+    [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -116,7 +116,8 @@ class SoakTest : public testing::Test {
     fakes::FakeView view;
     QtRaceTimer timer1{20, Qt::PreciseTimer};
     QtRaceTimer timer2{5, Qt::PreciseTimer}; // the silent start, shortened from 1 s
-    SdlMMControl effects, music;
+    AudioOutput output;                      // outlives its players
+    SdlMMControl effects{output}, music{output};
     OffsetClock clock;
     fakes::FakeDialogs dialogs;
     BackgroundMusic backgroundMusic{program, music, dialogs};
@@ -365,7 +366,6 @@ TEST_F(SoakTest, AThousandMixedRacesEndCorrectlyWithoutGrowingMemory) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    pelgor::AudioOutput output; // closes the output on the way out
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

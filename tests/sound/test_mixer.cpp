@@ -11,10 +11,32 @@
 #include <QCoreApplication>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <memory>
+
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <poll.h>
+#include <pthread.h>
+
+// Every mutex this program locks goes through here: the test counts those
+// locked on a thread that mixes.
+namespace {
+thread_local bool mixingThread = false;
+std::atomic<int> locksWhileMixing{0};
+} // namespace
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
+    using Lock = int (*)(pthread_mutex_t*);
+    static const Lock real = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    if (mixingThread)
+        locksWhileMixing.fetch_add(1, std::memory_order_relaxed);
+    return real(mutex);
+}
 
 namespace pelgor {
 namespace {
@@ -55,7 +77,7 @@ std::vector<std::int16_t> mixFrames(Mixer& mixer, int frames) {
 // The plays whose ends the mixer hands over now.
 std::vector<quint64> ends(Mixer& mixer) {
     std::vector<quint64> plays;
-    mixer.takeEnds([&](quint64 play) { plays.push_back(play); });
+    mixer.takeEnds([&](int, quint64 play) { plays.push_back(play); });
     return plays;
 }
 
@@ -67,8 +89,12 @@ bool woken(const Mixer& mixer) {
 class MixerTest : public ::testing::Test {
   protected:
     // Decoding cue files takes SDL, which the output loads.
-    static void SetUpTestSuite() { ASSERT_TRUE(AudioOutput::open()); }
-    static void TearDownTestSuite() { AudioOutput::close(); }
+    static void SetUpTestSuite() {
+        output = std::make_unique<AudioOutput>();
+        ASSERT_TRUE(output->open());
+    }
+    static void TearDownTestSuite() { output.reset(); }
+    static inline std::unique_ptr<AudioOutput> output;
 };
 
 struct WaveCase {
@@ -230,6 +256,71 @@ TEST(MixingTest, PlaysStoppedBeforeTheirEndHaveNone) {
     ASSERT_TRUE(mixer.play(5, &sound, 0, 6));
     mixer.halt(-1);
     EXPECT_FALSE(mixer.playing(-1));
+}
+
+// The audio thread never waits for the players' thread: while one thread
+// mixes, buffer after buffer, and the other plays, stops and replaces cues on
+// every channel, the mixing thread locks no mutex, and every cue it is given
+// to the end is mixed whole.
+TEST(MixingTest, MixingTakesNoLockWhileCommandsComeIn) {
+    const Sound sound = constant(64, 100, -100);
+    Mixer mixer;
+    std::atomic<bool> done{false};
+    std::atomic<qint64> buffers{0};
+    locksWhileMixing = 0;
+    std::thread audio([&] {
+        mixingThread = true;
+        std::vector<std::int16_t> out(2 * 256);
+        while (!done.load()) {
+            mixer.mix(out.data(), 256);
+            buffers.fetch_add(1);
+        }
+    });
+    quint64 play = 0;
+    for (int round = 0; round < 20000 || buffers.load() < 50; ++round) {
+        const int channel = round % mixer::Channels;
+        mixer.play(channel, &sound, round % 50, ++play);
+        if (round % 3 == 0)
+            mixer.halt(channel);
+        if (round % 7 == 0)
+            mixer.forget(&sound);
+        mixer.takeEnds([](int, quint64) {});
+    }
+    done = true;
+    audio.join();
+    EXPECT_GT(buffers.load(), 0);
+    EXPECT_EQ(locksWhileMixing.load(), 0) << "the mixing thread locked a mutex";
+
+    // Once the commands stop, what was asked last plays to its end.
+    ASSERT_TRUE(mixer.play(5, &sound, 0, ++play));
+    mixer.halt(6);
+    mixFrames(mixer, 100);
+    std::vector<quint64> ended = ends(mixer);
+    EXPECT_NE(std::find(ended.begin(), ended.end(), play), ended.end());
+    EXPECT_FALSE(mixer.playing(5));
+}
+
+// What the mixer was handed stays until the audio thread has taken the
+// request that replaced it, and no longer.
+TEST(MixingTest, RetiredSoundsGoOnceTheAudioThreadHasMovedOn) {
+    auto sound = std::make_shared<const Sound>(constant(1000, 1, 1));
+    const std::weak_ptr<const Sound> watch = sound;
+    Mixer mixer;
+    mixer.setRunning(true);
+    ASSERT_TRUE(mixer.play(0, sound.get(), 0, 1));
+    mixFrames(mixer, 10); // the audio thread mixes it
+    mixer.halt(0);
+    mixer.retire(std::move(sound));
+    EXPECT_FALSE(watch.expired()) << "freed while the audio thread may still read it";
+    mixFrames(mixer, 10); // the audio thread takes the halt
+    mixer.halt(1);        // any later command lets go of what is retired
+    EXPECT_TRUE(watch.expired());
+
+    auto idle = std::make_shared<const Sound>(constant(10, 1, 1));
+    const std::weak_ptr<const Sound> idleWatch = idle;
+    mixer.setRunning(false);
+    mixer.retire(std::move(idle));
+    EXPECT_TRUE(idleWatch.expired()) << "kept with no audio thread running";
 }
 
 TEST(MixingTest, RefusesChannelsOutsideItsRange) {

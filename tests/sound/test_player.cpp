@@ -39,6 +39,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -53,6 +54,13 @@
 
 namespace pelgor {
 namespace {
+
+// The output every player of the tests plays on, made in main().
+AudioOutput* theOutput = nullptr;
+
+AudioOutput& output() {
+    return *theOutput;
+}
 
 constexpr int Rate = 44100;
 constexpr int ReportTimeoutMs = 10000;
@@ -212,14 +220,14 @@ class SoundFiles : public ::testing::Test {
     static void TearDownTestSuite() { dir.reset(); }
 
     // Players find the output open, as in the game once it has started.
-    void SetUp() override { ASSERT_TRUE(AudioOutput::open()); }
+    void SetUp() override { ASSERT_TRUE(output().open()); }
 
     static QString path(const QString& name) { return dir->filePath(name); }
 
     // A player with `file` opened for `deviceType`.
     static std::unique_ptr<SdlMMControl> openPlayer(QLatin1StringView deviceType,
                                                     const QString& file) {
-        auto player = std::make_unique<SdlMMControl>();
+        auto player = std::make_unique<SdlMMControl>(output());
         player->setDeviceType(deviceType);
         player->setFileName(path(file));
         player->setCommand(QStringLiteral("Open"));
@@ -240,8 +248,8 @@ class SoundFiles : public ::testing::Test {
 // ------------------------------------------------------------ the output
 
 TEST(AudioOutputTest, HonoursTheDriverTheEnvironmentNames) {
-    ASSERT_TRUE(AudioOutput::open());
-    EXPECT_TRUE(AudioOutput::isOpen());
+    ASSERT_TRUE(output().open());
+    EXPECT_TRUE(output().isOpen());
     EXPECT_EQ(driverName(), QStringLiteral("dummy"));
 }
 
@@ -274,17 +282,17 @@ QByteArray standardErrorOf(const std::function<void()>& action) {
 // without sound, and what each driver answered.
 TEST(AudioOutputTest, OpensUnderTheProgramsNameAndSaysOnceWhenSilent) {
     const QByteArray previousDriver = qgetenv("SDL_AUDIODRIVER");
-    AudioOutput::close();
+    output().close();
     qunsetenv("SDL_AUDIODRIVER");
     bool opened = false;
-    const QByteArray printed = standardErrorOf([&] { opened = AudioOutput::open(); });
+    const QByteArray printed = standardErrorOf([&] { opened = output().open(); });
     const QByteArray appName = SDL_GetHint(SDL_HINT_APP_NAME);
     const QByteArray deviceName = SDL_GetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME);
     const QByteArray streamName = SDL_GetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME);
     const QString driver = driverName();
-    AudioOutput::close();
-    const QByteArray printedAgain = standardErrorOf([&] { AudioOutput::open(); });
-    AudioOutput::close();
+    output().close();
+    const QByteArray printedAgain = standardErrorOf([&] { output().open(); });
+    output().close();
     qputenv("SDL_AUDIODRIVER", previousDriver);
 
     EXPECT_TRUE(opened);
@@ -313,12 +321,12 @@ TEST(AudioOutputTest, NeverFallsBackToTheDiskDriverByItself) {
     const QString previousDir = QDir::currentPath();
     const QByteArray previousDriver = qgetenv("SDL_AUDIODRIVER");
 
-    AudioOutput::close();
+    output().close();
     qunsetenv("SDL_AUDIODRIVER");
     ASSERT_TRUE(QDir::setCurrent(workDir.path()));
-    const bool opened = AudioOutput::open();
+    const bool opened = output().open();
     const QString driver = driverName();
-    AudioOutput::close();
+    output().close();
     QDir::setCurrent(previousDir);
     qputenv("SDL_AUDIODRIVER", previousDriver);
 
@@ -364,24 +372,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 using WavePlayerTest = SoundFiles;
 
-TEST_F(WavePlayerTest, CueThatPlaysToItsEndReportsCompletedOnce) {
-    auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
-    ASSERT_TRUE(player->isOpen());
-    ReportLog log(*player);
-
-    log.clock.restart();
-    play(*player);
-    EXPECT_TRUE(player->isPlaying());
-    ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
-    EXPECT_EQ(log.codes, QList<int>{1});
-    // The mixer may finish a buffer ahead of the device, never a cue's length.
-    EXPECT_GE(log.arrivedMs.first(), CueMs - 50);
-    EXPECT_FALSE(player->isPlaying());
-
-    runFor(CueMs + 200);
-    EXPECT_EQ(log.codes, QList<int>{1}) << "reported more than once";
-}
-
 TEST_F(WavePlayerTest, ReportWaitsForTheEventLoop) {
     auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
     ReportLog log(*player);
@@ -392,26 +382,6 @@ TEST_F(WavePlayerTest, ReportWaitsForTheEventLoop) {
     EXPECT_EQ(log.count(), 0);
     ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
     EXPECT_EQ(log.codes, QList<int>{1});
-}
-
-TEST_F(WavePlayerTest, HandlerCanPlayAgainFromTheReport) {
-    // As the music does: each report restarts the player from inside Done.
-    auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
-    int reports = 0;
-    int depth = 0;
-    int deepest = 0;
-    QObject::connect(player.get(), &MMControl::Done, player.get(), [&](int) {
-        deepest = std::max(deepest, ++depth);
-        if (++reports < 3)
-            play(*player);
-        --depth;
-    });
-
-    play(*player);
-    ASSERT_TRUE(runUntil([&] { return reports >= 3; }));
-    EXPECT_EQ(deepest, 1) << "a report was raised inside the handler's own Play";
-    runFor(CueMs + 200);
-    EXPECT_EQ(reports, 3);
 }
 
 // How a Play with a report wanted (or not) ends after something else happens
@@ -528,7 +498,7 @@ TEST_F(WavePlayerTest, PlayWithNothingOpenIsSilent) {
     for (const NothingToPlay& c : nothingToPlay) {
         SCOPED_TRACE(c.name);
         auto player = c.file ? openPlayer(c.deviceType, QString::fromLatin1(c.file))
-                             : std::make_unique<SdlMMControl>();
+                             : std::make_unique<SdlMMControl>(output());
         if (c.closeFirst)
             command(*player, "Close");
         EXPECT_FALSE(player->isOpen());
@@ -553,7 +523,7 @@ TEST_F(WavePlayerTest, PlayerWithNoDeviceTypeOpensByTheFileName) {
     ASSERT_TRUE(writeFile(path("CUE.WAV"), sineWav(CueMs, 440)));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
-        SdlMMControl player;
+        SdlMMControl player(output());
         ReportLog log(player);
         command(player, "Close");
         player.setFileName(path(QString::fromLatin1(row.file)));
@@ -602,7 +572,7 @@ class SpecialSoundFileTest : public SoundFiles,
                              public ::testing::WithParamInterface<SpecialSoundFile> {};
 
 TEST_P(SpecialSoundFileTest, OnlyARegularSoundFileOpens) {
-    ASSERT_TRUE(AudioOutput::open());
+    ASSERT_TRUE(output().open());
     struct Row {
         QLatin1StringView deviceType;
         QString sound;
@@ -648,6 +618,9 @@ TEST_F(WavePlayerTest, PlayersOverlapWithoutDisturbingEachOther) {
     EXPECT_EQ(effectsLog.count(), 0);
 }
 
+// The first player's cue ends while nobody runs the event loop, then the
+// player goes; the next player takes its channel and plays with a report
+// wanted. The end of the first player's play must not pass for its own.
 TEST_F(WavePlayerTest, ReportOfADestroyedPlayerReachesNoOtherPlayer) {
     auto first = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
     play(*first);
@@ -655,11 +628,91 @@ TEST_F(WavePlayerTest, ReportOfADestroyedPlayerReachesNoOtherPlayer) {
     first.reset();
 
     // Likely at the same address and on the same channel as the first one.
-    auto second = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
+    auto second = openPlayer(sounds::WaveAudio, QStringLiteral("long.wav"));
     ReportLog log(*second);
-    play(*second, false);
-    runFor(CueMs + 300);
-    EXPECT_EQ(log.count(), 0);
+    log.clock.restart();
+    play(*second);
+    ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
+    EXPECT_GE(log.arrivedMs.first(), LongCueMs - 50) << "the first player's end reached it";
+    runFor(300);
+    EXPECT_EQ(log.codes, QList<int>{1});
+}
+
+// Which files a cue's Open touches: the watch counts what is done to the
+// files in the test's folder (inotify: opened, read, their data or
+// attributes changed).
+class FileWatch {
+  public:
+    explicit FileWatch(const QString& folder) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0)
+            ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(),
+                                IN_OPEN | IN_ACCESS | IN_CLOSE);
+    }
+    ~FileWatch() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool valid() const { return fd_ >= 0; }
+    // The events on `name` since the last call.
+    int eventsOn(const QString& name) {
+        int count = 0;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && QFile::decodeName(event->name) == name)
+                    ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// A cue's file is read and decoded at its first Open. Every Open of it after
+// that, by any player of the output (the race's effects, the splash), plays
+// what was decoded then without touching the file: the file may even have
+// gone, or another stand in its place.
+TEST_F(WavePlayerTest, OpenOfADecodedCueTouchesNoFile) {
+    const struct {
+        const char* name;
+        std::function<bool(const QString& file)> afterFirstOpen;
+    } rows[] = {
+        {"Unchanged", [](const QString&) { return true; }},
+        {"Removed", [](const QString& file) { return QFile::remove(file); }},
+        {"ReplacedByText",
+         [](const QString& file) { return QFile::remove(file) && writeFile(file, "not a sound"); }},
+    };
+    FileWatch watch(dir->path());
+    ASSERT_TRUE(watch.valid());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = QStringLiteral("decoded-once-") + row.name + QStringLiteral(".wav");
+        ASSERT_TRUE(writeFile(path(name), sineWav(CueMs, 440)));
+        auto first = openPlayer(sounds::WaveAudio, name);
+        ASSERT_TRUE(first->isOpen());
+        ASSERT_TRUE(row.afterFirstOpen(path(name)));
+        watch.eventsOn(name);
+
+        // As CuePlayer plays a cue: Close, FileName, Open, Play; by the
+        // player that opened it first, and by another.
+        SdlMMControl other(output());
+        other.setDeviceType(sounds::WaveAudio);
+        for (SdlMMControl* player : {first.get(), &other}) {
+            ReportLog log(*player);
+            command(*player, "Close");
+            player->setFileName(path(name));
+            command(*player, "Open");
+            play(*player);
+            EXPECT_EQ(watch.eventsOn(name), 0) << "the Open touched the file";
+            EXPECT_TRUE(player->isPlaying());
+            EXPECT_TRUE(runUntil([&] { return log.count() > 0; }));
+        }
+    }
 }
 
 // ------------------------------------------------ opening and idling
@@ -705,6 +758,41 @@ TEST_F(OutputUseTest, DeviceClosesWhileNothingPlaysAndOpensAgainAtPlay) {
     ASSERT_TRUE(runUntil([&] { return log.count() == 4; }));
 }
 
+// However a play is ended by a command (the race's Retry stops the music
+// quietly), the device closes once nothing has played for its idle time, so
+// that the sound server's sink can sleep.
+TEST_F(OutputUseTest, DeviceClosesOnceAPlayIsEndedByACommand) {
+    const struct {
+        const char* name;
+        QLatin1StringView deviceType;
+        const char* file;
+        std::function<void(SdlMMControl&)> end;
+    } rows[] = {
+        {"CueStopped", sounds::WaveAudio, "long.wav", [](SdlMMControl& p) { command(p, "Stop"); }},
+        {"CueClosed", sounds::WaveAudio, "long.wav", [](SdlMMControl& p) { command(p, "Close"); }},
+        {"MusicStoppedQuietly", sounds::Sequencer, "tune.mid",
+         [](SdlMMControl& p) {
+             p.setNotify(false);
+             command(p, "Stop");
+         }},
+        {"MusicClosed", sounds::Sequencer, "tune.mid",
+         [](SdlMMControl& p) { command(p, "Close"); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.deviceType == sounds::Sequencer &&
+            (!musicCanBeRendered() || !renderInCache(path(QStringLiteral("tune.mid")))))
+            continue; // no music on this machine
+        auto player = openPlayer(row.deviceType, QString::fromLatin1(row.file));
+        play(*player);
+        ASSERT_TRUE(runUntil([] { return mixingThreads() == 1; }));
+        runFor(100);
+        row.end(*player);
+        EXPECT_TRUE(runUntil([] { return mixingThreads() == 0; }, AudioOutput::IdleCloseMs + 1500))
+            << "the device stayed open after the play was ended";
+    }
+}
+
 // Commands given while the output is still opening in the background return
 // without waiting for it; what they ask for happens once it is open.
 struct WhileOpening {
@@ -728,20 +816,20 @@ const WhileOpening whileOpening[] = {
 class OutputOpeningTest : public SoundFiles, public ::testing::WithParamInterface<WhileOpening> {};
 
 TEST_P(OutputOpeningTest, CommandsReturnAtOnceAndTakeEffectOnceOpen) {
-    AudioOutput::close();
-    AudioOutput::openInBackground();
-    ASSERT_TRUE(AudioOutput::opening());
+    output().close();
+    output().openInBackground();
+    ASSERT_TRUE(output().opening());
     auto player = openPlayer(sounds::WaveAudio, QStringLiteral("cue.wav"));
     ReportLog log(*player);
     play(*player);
     GetParam().then(*player);
     // Nothing waited for the output: it is still opening, until the event loop
     // takes over its result.
-    EXPECT_TRUE(AudioOutput::opening());
-    EXPECT_FALSE(AudioOutput::isOpen());
+    EXPECT_TRUE(output().opening());
+    EXPECT_FALSE(output().isOpen());
     EXPECT_FALSE(player->isPlaying());
 
-    ASSERT_TRUE(runUntil([] { return AudioOutput::isOpen(); }));
+    ASSERT_TRUE(runUntil([] { return output().isOpen(); }));
     runFor(CueMs + 300);
     EXPECT_EQ(log.codes, GetParam().reports);
     EXPECT_FALSE(player->isPlaying());
@@ -755,7 +843,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, OutputOpeningTest, ::testing::ValuesIn(whileO
 class SequencerTest : public SoundFiles {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(AudioOutput::open());
+        ASSERT_TRUE(output().open());
         if (!musicCanBeRendered())
             GTEST_SKIP() << "no soundfont or no music renderer on this machine";
         // Rendered once into the cache: every later Open of the tune loads at once.
@@ -1070,7 +1158,7 @@ TEST_F(RenderedMusicTest, MusicBoxShowsItsCodeEachTimeTheTunePlaysToItsEnd) {
     Program program;
     program.AppDir = dir->path() + u'/';
     ASSERT_TRUE(writeFile(program.AppDir + sounds::Music, tuneMidi()));
-    SdlMMControl player;
+    SdlMMControl player(output());
     fakes::FakeDialogs dialogs;
     BackgroundMusic music(program, player, dialogs);
     QObject::connect(&player, &MMControl::Done, &music, &BackgroundMusic::Done);
@@ -1085,51 +1173,102 @@ TEST_F(RenderedMusicTest, MusicBoxShowsItsCodeEachTimeTheTunePlaysToItsEnd) {
     }
 }
 
-TEST_F(SequencerTest, MidiPlaysToItsEndAndReports) {
-    auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
-    ASSERT_TRUE(music->isOpen());
-    ReportLog log(*music);
+// ---------------------------------------- what both kinds of player do alike
+
+// A wave player's cue and a sequencer's tune, each played as the game plays it.
+struct PlayerKind {
+    const char* name;
+    QLatin1StringView deviceType;
+    const char* file;
+    int lengthMs;
+    int earlyMs;  // how much sooner than its length its report may come
+    bool ringsOn; // whether it still sounds after its report (a tune's last notes)
+};
+
+void PrintTo(const PlayerKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+
+class EitherPlayerTest : public SoundFiles, public ::testing::WithParamInterface<PlayerKind> {
+  protected:
+    void SetUp() override {
+        SoundFiles::SetUp();
+        if (GetParam().deviceType == sounds::Sequencer) {
+            if (!musicCanBeRendered())
+                GTEST_SKIP() << "no soundfont or no music renderer on this machine";
+            ASSERT_TRUE(renderInCache(path(QStringLiteral("tune.mid"))));
+        }
+    }
+    std::unique_ptr<SdlMMControl> openIt() {
+        return openPlayer(GetParam().deviceType, QString::fromLatin1(GetParam().file));
+    }
+};
+
+TEST_P(EitherPlayerTest, PlayToTheEndReportsCompletedOnce) {
+    auto player = openIt();
+    ASSERT_TRUE(player->isOpen());
+    ReportLog log(*player);
 
     log.clock.restart();
-    play(*music);
-    EXPECT_TRUE(music->isPlaying());
+    play(*player);
+    EXPECT_TRUE(player->isPlaying());
     ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
     EXPECT_EQ(log.codes, QList<int>{1});
-    EXPECT_GE(log.arrivedMs.first(), MidiMs - 100);
-    // The synthesiser's tail may still ring; Stop ends it.
-    command(*music, "Stop");
-    EXPECT_FALSE(music->isPlaying());
+    // The mixer may finish a buffer ahead of the device, never a play's length.
+    EXPECT_GE(log.arrivedMs.first(), GetParam().lengthMs - GetParam().earlyMs);
+    if (!GetParam().ringsOn) {
+        EXPECT_FALSE(player->isPlaying());
+    }
+    // The tune's last notes may still ring; Stop ends them.
+    command(*player, "Stop");
+    EXPECT_FALSE(player->isPlaying());
+
+    runFor(GetParam().lengthMs + 200);
+    EXPECT_EQ(log.codes, QList<int>{1}) << "reported more than once";
 }
 
-TEST_F(SequencerTest, MusicRestartsFromItsReport) {
-    // As the race does: the music starts over each time it reports its end.
-    auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
+TEST_P(EitherPlayerTest, HandlerCanPlayAgainFromTheReport) {
+    // As the music does: each report restarts the player from inside Done.
+    auto player = openIt();
     int reports = 0;
+    int depth = 0;
+    int deepest = 0;
     bool playingAgain = true;
-    QObject::connect(music.get(), &MMControl::Done, music.get(), [&](int) {
+    QObject::connect(player.get(), &MMControl::Done, player.get(), [&](int) {
+        deepest = std::max(deepest, ++depth);
         if (++reports < 3) {
-            play(*music);
-            playingAgain = playingAgain && music->isPlaying();
+            play(*player);
+            playingAgain = playingAgain && player->isPlaying();
         }
+        --depth;
     });
 
-    play(*music);
+    play(*player);
     ASSERT_TRUE(runUntil([&] { return reports >= 3; }));
+    EXPECT_EQ(deepest, 1) << "a report was raised inside the handler's own Play";
     EXPECT_TRUE(playingAgain);
-    command(*music, "Stop");
+    runFor(GetParam().lengthMs + 200);
+    EXPECT_EQ(reports, 3);
+    command(*player, "Stop");
 }
 
-TEST_F(SequencerTest, StoppedMusicDoesNotReport) {
-    auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
-    ReportLog log(*music);
+TEST_P(EitherPlayerTest, StoppedPlayDoesNotReport) {
+    auto player = openIt();
+    ReportLog log(*player);
 
-    play(*music);
+    play(*player);
     runFor(100);
-    command(*music, "Stop");
-    EXPECT_FALSE(music->isPlaying());
-    runFor(MidiMs + 300);
+    command(*player, "Stop");
+    EXPECT_FALSE(player->isPlaying());
+    runFor(GetParam().lengthMs + 300);
     EXPECT_EQ(log.count(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EitherPlayerTest,
+    ::testing::Values(PlayerKind{"Wave", sounds::WaveAudio, "cue.wav", CueMs, 50, false},
+                      PlayerKind{"Sequencer", sounds::Sequencer, "tune.mid", MidiMs, 100, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SequencerTest, MusicPlaysAlongWithACue) {
     auto music = openPlayer(sounds::Sequencer, QStringLiteral("tune.mid"));
@@ -1203,17 +1342,17 @@ class DiskOutputTest : public SoundFiles {
   protected:
     // Opens the disk output afresh, writing into a new file.
     QString renderTo(const char* name) {
-        AudioOutput::close();
+        output().close();
         const QString raw = path(QString::fromLatin1(name));
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(raw));
-        EXPECT_TRUE(AudioOutput::open());
+        EXPECT_TRUE(output().open());
         return raw;
     }
 
     // The output opens in renderTo, onto the file named there.
     void SetUp() override {}
 
-    void TearDown() override { AudioOutput::close(); }
+    void TearDown() override { output().close(); }
 };
 
 struct CueStart {
@@ -1233,7 +1372,7 @@ TEST_P(RenderedCueTest, CueReachesTheOutputFromItsStartPosition) {
     player->setFrom(start.fromMs);
     player->setCommand(QStringLiteral("Play"));
     ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
-    AudioOutput::close();
+    output().close();
 
     const Rendering r = readRendering(raw);
     const int ms = CueMs - start.fromMs;
@@ -1261,7 +1400,7 @@ TEST_F(DiskOutputTest, MidiMusicIsSynthesised) {
 
     play(*music);
     ASSERT_TRUE(runUntil([&] { return log.count() > 0; }));
-    AudioOutput::close();
+    output().close();
 
     // Three piano notes: well over a tenth of a second of clear sound.
     const Rendering r = readRendering(raw);
@@ -1273,7 +1412,7 @@ TEST_F(DiskOutputTest, MidiMusicIsSynthesised) {
 TEST_F(DiskOutputTest, GameMusicIsSynthesised) {
     ASSERT_TRUE(renderInCache(QStringLiteral(PELGOR_APP_DIR "/") + sounds::Music));
     const QString raw = renderTo("game-music.raw");
-    SdlMMControl music;
+    SdlMMControl music(output());
     music.setDeviceType(sounds::Sequencer);
     music.setFileName(QStringLiteral(PELGOR_APP_DIR "/") + sounds::Music);
     music.setCommand(QStringLiteral("Open"));
@@ -1284,7 +1423,7 @@ TEST_F(DiskOutputTest, GameMusicIsSynthesised) {
     play(music);
     runFor(2000);
     music.setCommand(QStringLiteral("Stop"));
-    AudioOutput::close();
+    output().close();
 
     // The tune starts at once: most of its first two seconds carry sound.
     const Rendering r = readRendering(raw);
@@ -1313,7 +1452,7 @@ TEST_P(SoundFontMusicTest, GameMusicIsRenderedAndSounds) {
     QFile::remove(rendered);
 
     const QString raw = renderTo(GetParam().name);
-    SdlMMControl music;
+    SdlMMControl music(output());
     music.setDeviceType(sounds::Sequencer);
     music.setFileName(midi);
     music.setCommand(QStringLiteral("Open"));
@@ -1322,7 +1461,7 @@ TEST_P(SoundFontMusicTest, GameMusicIsRenderedAndSounds) {
     const bool started = runUntil([&] { return music.isPlaying(); }, 120000);
     runFor(2000);
     music.setCommand(QStringLiteral("Stop"));
-    AudioOutput::close();
+    output().close();
     qputenv("PELGOR_SOUNDFONT", saved);
 
     ASSERT_TRUE(started);
@@ -1378,9 +1517,9 @@ TEST_F(DiskOutputTest, WholeRaceNeverReachesFullScaleAndTheCuesStandOut) {
     ASSERT_TRUE(renderInCache(QStringLiteral(PELGOR_APP_DIR "/") + sounds::Music));
     const QString raw = renderTo("race.raw");
     const QString appDir = QStringLiteral(PELGOR_APP_DIR "/");
-    SdlMMControl effects;
+    SdlMMControl effects(output());
     effects.setDeviceType(sounds::WaveAudio);
-    SdlMMControl music;
+    SdlMMControl music(output());
     music.setDeviceType(sounds::Sequencer);
     music.setFileName(appDir + sounds::Music);
     music.setCommand(QStringLiteral("Open"));
@@ -1412,7 +1551,7 @@ TEST_F(DiskOutputTest, WholeRaceNeverReachesFullScaleAndTheCuesStandOut) {
     cue(cueFile(Cue::Unranked));
     const qint64 resultTo = written();
     music.setCommand(QStringLiteral("Stop"));
-    AudioOutput::close();
+    output().close();
 
     QFile file(raw);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -1442,7 +1581,7 @@ TEST_F(DiskOutputTest, GoalCueSoundsAfterSoundIsSwitchedOnDuringASilentRace) {
     fakes::FakeView view;
     fakes::FakeTimer timer1, timer2;
     fakes::FakeClock clock;
-    SdlMMControl effects, music;
+    SdlMMControl effects(output()), music(output());
     fakes::FakeDialogs dialogs;
     BackgroundMusic backgroundMusic(program, music, dialogs);
     RaceEngine race({program, view, timer1, timer2, effects, backgroundMusic, clock});
@@ -1456,7 +1595,7 @@ TEST_F(DiskOutputTest, GoalCueSoundsAfterSoundIsSwitchedOnDuringASilentRace) {
     ASSERT_EQ(race.state(), RaceState::Finished);
     ASSERT_TRUE(effects.isPlaying());
     ASSERT_TRUE(runUntil([&] { return !effects.isPlaying(); }));
-    AudioOutput::close();
+    output().close();
 
     const Rendering r = readRendering(raw);
     EXPECT_NEAR(double(r.loudFrames), CueMs * Rate / 1000.0, CueMs * Rate / 1000.0 * 0.05);
@@ -1480,6 +1619,7 @@ int main(int argc, char** argv) {
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     pelgor::AudioOutput output;
+    pelgor::theOutput = &output;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
