@@ -13,6 +13,7 @@
 #include "windows/lastrace.h"
 #include "windows/tamsel.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,8 @@
 #include <QWindow>
 
 #include <utility>
+
+#include <xcb/xcb.h>
 
 namespace pelgor {
 
@@ -232,7 +235,7 @@ void Game::connectParts() {
         // A session ended from outside leaves the way the window's close does;
         // a second signal while that runs (the save error box shows) ends at once.
         connect(exitSignals, &ExitSignals::received, this, &Game::ExitProcess);
-        connect(exitSignals, &ExitSignals::repeated, this, [this] { emit ended(false); });
+        connect(exitSignals, &ExitSignals::repeated, this, &Game::end);
     }
 }
 
@@ -394,6 +397,8 @@ QString Game::runsFilePath() const {
 }
 
 void Game::ExitProcess() {
+    if (std::exchange(leaving_, true))
+        return;
     CuePlayer(program_, effects_).close();
     backgroundMusic_->close();
     help_->quit(helpFile());
@@ -412,7 +417,21 @@ void Game::ExitProcess() {
         dialogs_.message(text, Dialogs::Buttons::Ok,
                          failures.empty() ? Dialogs::Icon::Information : Dialogs::Icon::Critical,
                          QStringLiteral("Pelgor"));
-    emit ended(true);
+    end();
+}
+
+void Game::end() {
+    if (std::exchange(ended_, true))
+        return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    // The hiding goes to the display now, not when the connection is next
+    // flushed by an event loop that is not going to run again.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+            x11 && x11->connection())
+            xcb_flush(x11->connection());
+    emit ended();
 }
 
 // The help file, named from the application folder like every other file.

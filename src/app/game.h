@@ -62,16 +62,18 @@ class Game final : public QObject {
     void start();
 
     // Leaving the program, the only way out: close the players, let go of help,
-    // save the file (a failure is shown, then ignored) and end at once.
+    // save the file (a failure is shown, then ignored) and end at once. Once
+    // begun, a call again (from the box it shows, or from one that returns as
+    // the program ends) does nothing.
     void ExitProcess();
 
     Form1& form() { return *form_; }
 
   signals:
-    // The program is to end now, with no further event: ExitProcess has saved
-    // (`handOver`: a copied table goes to the desktop's clipboard manager
-    // first), or a second exit signal came while it ran.
-    void ended(bool handOver);
+    // The program is to end now, with no further event: ExitProcess has saved,
+    // or a second exit signal came while it ran. Every window of the program
+    // is off the screen already. Raised once.
+    void ended();
     // The main window has been shown: the start-up is over.
     void shown();
 
@@ -110,6 +112,8 @@ class Game final : public QObject {
     void raceGhostFile(const QString& path);
     void dropGhostFile();
     void tell(const QString& text, Dialogs::Icon icon = Dialogs::Icon::Critical);
+    // The windows off the screen at once, then `ended`; once only.
+    void end();
     QString runsFilePath() const;
     // The copies the data file and the race's record kept of files not read
     // whole since last asked, for the box that says where they are.
@@ -156,6 +160,8 @@ class Game final : public QObject {
     bool formExposed_ = false;
     bool soundToOpen_ = false;
     std::future<void> fontList_; // read on a thread of its own; waited for at the end
+    bool leaving_ = false;       // ExitProcess has begun
+    bool ended_ = false;
 };
 
 } // namespace pelgor

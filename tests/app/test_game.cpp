@@ -48,6 +48,11 @@ void goAndTick(RaceEngine& race) {
     race.timer1Tick();
 }
 
+// The event loop's next pass: the finish of a race is reported there.
+void nextPass() {
+    QCoreApplication::processEvents();
+}
+
 class GameTest : public testing::Test {
   protected:
     GameTest() {
@@ -213,16 +218,23 @@ TEST_F(GameTest, LeavingClosesThePlayersThenSavesThenEnds) {
           "music Command Close", "endProgram, file new"}},
         {"sound off", false, {"endProgram, file new"}},
     };
-    startGame();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        makeGame();
+        startGame();
         program.options.AudioOn = row.audioOn;
         writeDataFile(oldFile);
         log.clear();
 
         game->ExitProcess();
-
         EXPECT_EQ(log, row.log);
+        // The way out runs once: a call from a box that returns as the
+        // program ends closes, saves and ends nothing again.
+        log.clear();
+        writeDataFile(oldFile);
+        game->ExitProcess();
+        EXPECT_EQ(log, Log{});
+        EXPECT_EQ(fileState(), "old");
     }
 }
 
@@ -239,6 +251,8 @@ TEST_F(GameTest, DecliningTheResultBoxLeaves) {
     race.timer2Tick(); // GO, silently
     for (int entry = 0; entry <= 100; ++entry)
         race.padMove(entry % 4);
+    EXPECT_EQ(log, Log{}) << "the result box waits until the entry's handler has returned";
+    nextPass();
 
     EXPECT_EQ(log, (Log{"box Goal !", "endProgram, file new"}));
 }
@@ -258,6 +272,7 @@ TEST_F(GameTest, TheRaceRecordOutlivesTheProgram) {
     goAndTick(race);
     for (int entry = 0; entry <= 100; ++entry)
         race.padMove(entry % 4);
+    nextPass();
     ASSERT_EQ(log.back(), "endProgram, file new");
 
     QFile runs(program.AppDir + "Pelgor.runs");
@@ -376,10 +391,11 @@ TEST_F(GameTest, AFileNotReadWholeIsKeptAndThePlayerToldOnce) {
 // box at the way out says where; with a file that could not be saved, the one
 // box says both.
 TEST_F(GameTest, AFileNotReadWholeAtTheWayOutIsKeptAndNamedThere) {
-    startGame();
-    program.options.AudioOn = false;
     for (const bool saveFails : {false, true}) {
         SCOPED_TRACE(saveFails ? "with a file that could not be saved" : "alone");
+        makeGame();
+        startGame();
+        program.options.AudioOn = false;
         const QString recordPath = dir.filePath("Pelgor.runs");
         if (saveFails) {
             ASSERT_TRUE(QFile::remove(recordPath));
@@ -422,6 +438,7 @@ void runRace(Form1& form, fakes::LoggingDialogs& dialogs) {
     goAndTick(race);
     for (int entry = 0; entry <= 100; ++entry)
         race.padMove(entry % 4);
+    nextPass();
 }
 
 // Each pad size and direction races its own best run's ghost; a category with
@@ -753,6 +770,7 @@ TEST_P(GamePadChangeTest, ARaceIsOnlyARunOfThePadItWasRacedOn) {
         race.padMove(entry % 4);
     }
     ASSERT_EQ(race.state(), RaceState::Finished);
+    nextPass();
     choose(c.afterFinish);
 
     EXPECT_TRUE(form.M_HighScore->isVisible()) << "the table took the finish";
@@ -859,6 +877,7 @@ TEST_F(GameTest, ARaceOnAChangedPadLeavesTheLastRunAsItWas) {
             form.M_RS[4]->trigger();
         race.padMove(entry % 4);
     }
+    nextPass();
     EXPECT_TRUE(form.ghostRun().empty()) << "the race is the x5 pad's ghost";
     form.M_RS[0]->trigger();
     EXPECT_EQ(form.ghostRun(), first);
