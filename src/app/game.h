@@ -24,11 +24,13 @@ class Form1;
 class Help;
 class LastRaceLoader;
 class MMControl;
+class PadInput;
+class RaceSession;
 class Tamsel;
 
-// The composition root: it creates the main window, the table, the players, the
-// music and the help, connects what each reports to what answers it (all
-// in connectParts(); the main window keeps only the connections among its own
+// The composition root: it creates the race, the main window that shows it and
+// the pad's input, the table, the players, the music and the help, connects what each reports to
+// what answers it (all in connectParts(); the main window keeps only the connections among its own
 // children), loads them in the order the start-up needs, and owns the way out
 // (ExitProcess, then `ended`).
 class Game final : public QObject {
@@ -68,6 +70,7 @@ class Game final : public QObject {
     void ExitProcess();
 
     Form1& form() { return *form_; }
+    RaceSession& race() { return *race_; }
 
   signals:
     // The program is to end now, with no further event: ExitProcess has saved,
@@ -139,7 +142,9 @@ class Game final : public QObject {
     MMControl& music_;
     MessageBoxes ownDialogs_;
     Dialogs& dialogs_;
+    std::unique_ptr<RaceSession> race_; // outlives the window that shows it
     std::unique_ptr<Form1> form_;
+    std::unique_ptr<PadInput> padInput_; // goes before the window it listens to
     std::unique_ptr<Records> records_;
     std::unique_ptr<RaceRecord> raceRecord_;
     std::unique_ptr<BackgroundMusic> backgroundMusic_;

@@ -22,7 +22,7 @@ const char* qtDisplayName() {
     return DisplayString(x11->display());
 }
 
-PointerTap::PointerTap(QWidget* target) : QObject(target), target_(target) {}
+PointerTap::PointerTap(QWidget* target, QObject* parent) : QObject(parent), target_(target) {}
 
 PointerTap::~PointerTap() {
     if (connection_)
