@@ -47,6 +47,18 @@ void PadInput::pointerAt(QPoint pixel) {
         emit moved(quadrant);
 }
 
+void PadInput::pressAt(QPoint pixel) {
+    pressed_ = blocked() ? -1 : field_.quadrantAt(pixel);
+}
+
+void PadInput::releaseAt(QPoint pixel) {
+    const int quadrant = field_.quadrantAt(pixel);
+    const bool click = quadrant >= 0 && quadrant == pressed_ && !blocked();
+    pressed_ = -1;
+    if (click)
+        emit clicked(quadrant);
+}
+
 bool PadInput::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_.window()) {
         switch (event->type()) {
@@ -84,18 +96,13 @@ bool PadInput::eventFilter(QObject* watched, QEvent* event) {
         }
         const auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() == Qt::LeftButton)
-            pressed_ = blocked() ? -1 : field_.quadrantAt(press->position().toPoint());
+            pressAt(press->position().toPoint());
         return true;
     }
     case QEvent::MouseButtonRelease: {
         const auto* release = static_cast<QMouseEvent*>(event);
-        if (release->button() != Qt::LeftButton)
-            return true;
-        const int quadrant = field_.quadrantAt(release->position().toPoint());
-        const bool click = quadrant >= 0 && quadrant == pressed_ && !blocked();
-        pressed_ = -1;
-        if (click)
-            emit clicked(quadrant);
+        if (release->button() == Qt::LeftButton)
+            releaseAt(release->position().toPoint());
         return true;
     }
     default:

@@ -14,7 +14,8 @@ class PointerTap;
 // on them, from every source there is, handed on as the quadrant's index.
 // Sources: the window's own X connection (PointerTap), which sees every
 // motion, and Qt's pointer events over the field, whose motion counts only
-// while the tap does not run. Another source hands its points to `pointerAt`.
+// while the tap does not run. Another source hands its points to `pointerAt`
+// and its presses and releases to `pressAt` and `releaseAt`.
 //
 // While a modal window blocks the field's window, or a menu is open, no click
 // and no motion from any source counts. Whether a modal window blocks it is
@@ -34,8 +35,11 @@ class PadInput final : public QObject {
     bool tapped() const { return tapped_; }
     void setTapped(bool tapped);
 
-    // The pointer at `pixel` of the field, from any source.
+    // The pointer at `pixel` of the field, from any source; the left button
+    // (or a touch) pressed and released there.
     void pointerAt(QPoint pixel);
+    void pressAt(QPoint pixel);
+    void releaseAt(QPoint pixel);
 
     bool blocked() const;
 
