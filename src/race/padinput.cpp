@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QWindow>
 
 namespace pelgor {
 
@@ -69,8 +68,6 @@ bool PadInput::eventFilter(QObject* watched, QEvent* event) {
             modalBlocked_ = false;
             break;
         case QEvent::Show:
-            // A modal window may have come before this one was there to be told.
-            modalBlocked_ = blockedByModalWindow(field_.window()->windowHandle());
             attach();
             break;
         default:
@@ -108,22 +105,6 @@ bool PadInput::eventFilter(QObject* watched, QEvent* event) {
     default:
         return false;
     }
-}
-
-bool blockedByModalWindow(const QWindow* window) {
-    if (!window)
-        return false;
-    for (const QWindow* other : QGuiApplication::topLevelWindows()) {
-        if (other == window || !other->isVisible() || !other->isModal())
-            continue;
-        if (other->modality() == Qt::ApplicationModal)
-            return true;
-        for (const QWindow* owner = other->transientParent(); owner;
-             owner = owner->transientParent())
-            if (owner == window)
-                return true;
-    }
-    return false;
 }
 
 } // namespace pelgor

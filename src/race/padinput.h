@@ -3,8 +3,6 @@
 #include <QObject>
 #include <QPoint>
 
-class QWindow;
-
 namespace pelgor {
 
 class PlayField;
@@ -19,7 +17,8 @@ class PointerTap;
 //
 // While a modal window blocks the field's window, or a menu is open, no click
 // and no motion from any source counts. Whether a modal window blocks it is
-// kept as Qt tells the window (blocked, unblocked), not looked up per motion.
+// kept as Qt tells the window (blocked, unblocked, also when it shows under a
+// modal window), not looked up per motion.
 class PadInput final : public QObject {
     Q_OBJECT
   public:
@@ -59,9 +58,5 @@ class PadInput final : public QObject {
     bool modalBlocked_ = false;
     int pressed_ = -1;
 };
-
-// Whether a visible modal window other than `window` blocks it: any
-// application-modal one, or a window-modal one that `window` is an owner of.
-bool blockedByModalWindow(const QWindow* window);
 
 } // namespace pelgor

@@ -446,4 +446,19 @@ TEST_F(Form1Test, NoPadInputReachesTheRaceWhileAModalWindowOrAMenuIsOpen) {
     padInput.setTapped(false);
 }
 
+// A modal box already open when the window first shows blocks the pad from
+// the start, and no longer once it has closed.
+TEST_F(Form1Test, AModalBoxOpenBeforeTheWindowShowsBlocksThePad) {
+    {
+        const std::unique_ptr<QWidget> box = dialog(nullptr, Qt::ApplicationModal);
+        form.show();
+        EXPECT_TRUE(padInput.blocked());
+        click(form.field(), centreOf(form, 0));
+        EXPECT_EQ(race.engine().state(), RaceState::Idle);
+    }
+    EXPECT_FALSE(padInput.blocked());
+    click(form.field(), centreOf(form, 0));
+    EXPECT_EQ(race.engine().state(), RaceState::Ready);
+}
+
 } // namespace
