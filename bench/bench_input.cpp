@@ -10,8 +10,10 @@
 #include "base/program.h"
 #include "nullparts.h"
 #include "race/form1.h"
+#include "race/padinput.h"
 #include "race/playfield.h"
 #include "race/raceengine.h"
+#include "race/racesession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,6 +40,7 @@ struct Engine {
         QObject::connect(&race, &RaceEngine::finished, [this] { ++finishes; });
     }
     void go() {
+        QCoreApplication::processEvents(); // the last race's finish is reported
         race.padClick(0);
         race.timer2Tick();
     }
@@ -93,12 +96,16 @@ bool windowPath(int races, bool repaint) {
     pelgor::Program program{QStringLiteral("/nowhere/"), {.AudioOn = false}};
     bench::NullPlayer effects;
     bench::NullMusic music{program};
-    pelgor::Form1 form(program, effects, music.music);
+    pelgor::RaceSession race(program, effects, music.music);
+    pelgor::Form1 form(program, race);
+    pelgor::PadInput input(form.field());
+    QObject::connect(&input, &pelgor::PadInput::moved, &race.engine(),
+                     &pelgor::RaceEngine::padMove);
     form.startupPlacement();
     form.show();
     QCoreApplication::processEvents();
     int finishes = 0;
-    QObject::connect(&form.race(), &pelgor::RaceEngine::finished, [&] { ++finishes; });
+    QObject::connect(&race.engine(), &pelgor::RaceEngine::finished, [&] { ++finishes; });
 
     pelgor::PlayField& field = form.field();
     std::array<QPointF, 4> centre{};
@@ -121,9 +128,9 @@ bool windowPath(int races, bool repaint) {
     long events = 0;
     qint64 ns = 0;
     for (int r = 0; r < races; ++r) {
-        form.race().padClick(0);
-        form.race().timer2Tick();
-        form.Timer1().setEnabled(false); // measure the pointer, not the clock
+        race.engine().padClick(0);
+        race.engine().timer2Tick();
+        race.Timer1().setEnabled(false); // measure the pointer, not the clock
         timer.start();
         for (int i = 0; i <= 100; ++i) {
             const QPointF at = centre[i % 4];

@@ -15,6 +15,7 @@
 #include "race/form1.h"
 #include "race/qtracetimer.h"
 #include "race/raceengine.h"
+#include "race/racesession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,15 +80,17 @@ int main(int argc, char** argv) {
     pelgor::QtRaceTimer timer1(20, Qt::PreciseTimer), timer2(1000, Qt::CoarseTimer);
     pelgor::SteadyClock steady;
     std::unique_ptr<pelgor::RaceEngine> engine;
+    std::unique_ptr<pelgor::RaceSession> session;
     std::unique_ptr<pelgor::Form1> form;
     pelgor::RaceEngine* race = nullptr;
     QTimer* tick = nullptr;
     if (window) {
-        form = std::make_unique<pelgor::Form1>(program, effects, music.music);
+        session = std::make_unique<pelgor::RaceSession>(program, effects, music.music);
+        form = std::make_unique<pelgor::Form1>(program, *session);
         form->startupPlacement();
         form->show();
-        race = &form->race();
-        tick = &form->Timer1().timer();
+        race = &session->engine();
+        tick = &session->Timer1().timer();
     } else {
         engine = std::make_unique<pelgor::RaceEngine>(pelgor::RaceEngine::Collaborators{
             program, view, timer1, timer2, effects, music.music, steady});

@@ -4,6 +4,8 @@
 #include "app/platform.h"
 #include "pictures/fonts.h"
 #include "race/form1.h"
+#include "race/padinput.h"
+#include "race/racesession.h"
 #include "sound/audiooutput.h"
 #include "sound/cueplayer.h"
 #include "sound/soundswitch.h"
@@ -13,6 +15,7 @@
 #include "windows/lastrace.h"
 #include "windows/tamsel.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +24,8 @@
 #include <QWindow>
 
 #include <utility>
+
+#include <xcb/xcb.h>
 
 namespace pelgor {
 
@@ -69,6 +74,7 @@ void Game::start() {
     steps_.push_back({nullptr, [this, applySize] { showWhatWasRead(applySize); }});
     for (const Form1::PreparationStep prepare : Form1::preparationSteps())
         steps_.push_back({nullptr, [this, prepare] { prepare(*form_); }});
+    steps_.push_back({nullptr, [this] { padInput_->attach(); }});
     steps_.push_back({&splashClosed_, [this] { showForm(); }});
     if (&dialogs_ == &ownDialogs_)
         steps_.push_back({&formExposed_, [this] { ownDialogs_.prepare(); }});
@@ -112,10 +118,12 @@ void Game::startBackgroundWork() {
     QTimer::singleShot(0, this, &Game::openSound);
 }
 
-// The main window with its help and the Last Race window's loader, connected
-// to the rest of the program.
+// The race, the main window that shows it with the pad's input, its help and
+// the Last Race window's loader, connected to the rest of the program.
 void Game::makeForm() {
-    form_ = std::make_unique<Form1>(program_, effects_, *backgroundMusic_);
+    race_ = std::make_unique<RaceSession>(program_, effects_, *backgroundMusic_);
+    form_ = std::make_unique<Form1>(program_, *race_);
+    padInput_ = std::make_unique<PadInput>(form_->field());
     ownDialogs_.setParent(form_.get());
     // The help window is made at the first request for help, but the search
     // folders of copies that were killed with their help open go now.
@@ -129,7 +137,7 @@ void Game::makeForm() {
 void Game::showWhatWasRead(bool applySize) {
     form_->showOptions(applySize);
     form_->showHighScoreItems(records_->table().entry(1).time != EmptyTime);
-    form_->setGhostChecked(raceRecord_->ghost());
+    race_->setGhostWanted(raceRecord_->ghost());
     showRecordRuns();
 }
 
@@ -186,13 +194,17 @@ void Game::takeNextStep() {
 // end a session from outside.
 void Game::connectParts() {
     Form1* form = form_.get();
+    RaceEngine* race = &race_->engine();
     Records* records = records_.get();
-    connect(&effects_, &MMControl::Done, &form->race(), &RaceEngine::effectsDone);
+    connect(padInput_.get(), &PadInput::moved, race, &RaceEngine::padMove);
+    connect(padInput_.get(), &PadInput::clicked, race, &RaceEngine::padClick);
+    connect(&effects_, &MMControl::Done, race, &RaceEngine::effectsDone);
     connect(&music_, &MMControl::Done, backgroundMusic_.get(), &BackgroundMusic::Done);
     // The run goes into the record before the result box, whose No leaves at once.
-    connect(&form->race(), &RaceEngine::finished, this, &Game::recordFinish);
-    connect(&form->race(), &RaceEngine::finished, records, &Records::HighScoreCheck);
+    connect(race, &RaceEngine::finished, this, &Game::recordFinish);
+    connect(race, &RaceEngine::finished, records, &Records::HighScoreCheck);
     connect(form, &Form1::ghostSwitched, this, [this](bool on) {
+        race_->setGhostWanted(on);
         raceRecord_->setGhost(on);
         if (!on)
             dropGhostFile();
@@ -202,7 +214,7 @@ void Game::connectParts() {
     connect(form, &Form1::categoryChanged, this, &Game::showRecordRuns);
     // A race belongs to the pad it was begun on: one whose pad is changed
     // before its finish is nobody's best or last run.
-    connect(&form->race(), &RaceEngine::reset, this, [this] {
+    connect(race, &RaceEngine::reset, this, [this] {
         raceBegunOn_ = currentCategory();
         racePad_ = RacePad::Kept;
     });
@@ -235,7 +247,7 @@ void Game::connectParts() {
         // A session ended from outside leaves the way the window's close does;
         // a second signal while that runs (the save error box shows) ends at once.
         connect(exitSignals, &ExitSignals::received, this, &Game::ExitProcess);
-        connect(exitSignals, &ExitSignals::repeated, this, [this] { emit ended(false); });
+        connect(exitSignals, &ExitSignals::repeated, this, &Game::end);
     }
 }
 
@@ -264,7 +276,7 @@ void Game::recordFinish(float time, const std::vector<float>& metreTimes) {
 void Game::showRecordRuns() {
     const RunsFileValues& record = raceRecord_->values();
     const Run* ghost = fileGhost_ ? &fileGhost_->run : bestRunOf(record, currentCategory());
-    form_->setGhostRun(ghost ? ghost->metreTimes : std::vector<float>{});
+    race_->setGhostRun(ghost ? ghost->metreTimes : std::vector<float>{}, fileGhost_.has_value());
     form_->setLastRaceAvailable(record.last.has_value());
 }
 
@@ -334,7 +346,6 @@ void Game::ghostFromFile() {
         dropGhostFile();
         return;
     }
-    form_->M_GhostFile->setChecked(false);
     const QString path =
         dialogs_.openFileName(GhostFileTitle, sharedRunFolder(),
                               QStringLiteral("Pelgor runs (*") + SharedRunSuffix + u')');
@@ -359,14 +370,12 @@ void Game::raceGhostFile(const QString& path) {
                          GhostFileTitle) != Dialogs::Answer::Yes)
         return;
     fileGhost_ = *read.run;
-    form_->M_GhostFile->setChecked(true);
-    form_->setGhostChecked(true);
+    race_->setGhostWanted(true);
     raceRecord_->setGhost(true);
     showRecordRuns();
 }
 
 void Game::dropGhostFile() {
-    form_->M_GhostFile->setChecked(false);
     if (!fileGhost_)
         return;
     fileGhost_.reset();
@@ -389,6 +398,8 @@ QString Game::runsFilePath() const {
 }
 
 void Game::ExitProcess() {
+    if (std::exchange(leaving_, true))
+        return;
     CuePlayer(program_, effects_).close();
     backgroundMusic_->close();
     help_->quit(helpFile());
@@ -407,7 +418,21 @@ void Game::ExitProcess() {
         dialogs_.message(text, Dialogs::Buttons::Ok,
                          failures.empty() ? Dialogs::Icon::Information : Dialogs::Icon::Critical,
                          QStringLiteral("Pelgor"));
-    emit ended(true);
+    end();
+}
+
+void Game::end() {
+    if (std::exchange(ended_, true))
+        return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    // The hiding goes to the display now, not when the connection is next
+    // flushed by an event loop that is not going to run again.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+            x11 && x11->connection())
+            xcb_flush(x11->connection());
+    emit ended();
 }
 
 // The help file, named from the application folder like every other file.

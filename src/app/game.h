@@ -25,11 +25,13 @@ class Form1;
 class Help;
 class LastRaceLoader;
 class MMControl;
+class PadInput;
+class RaceSession;
 class Tamsel;
 
-// The composition root: it creates the main window, the table, the players, the
-// music and the help, connects what each reports to what answers it (all
-// in connectParts(); the main window keeps only the connections among its own
+// The composition root: it creates the race, the main window that shows it and
+// the pad's input, the table, the players, the music and the help, connects what each reports to
+// what answers it (all in connectParts(); the main window keeps only the connections among its own
 // children), loads them in the order the start-up needs, and owns the way out
 // (ExitProcess, then `ended`).
 class Game final : public QObject {
@@ -63,10 +65,13 @@ class Game final : public QObject {
     void start();
 
     // Leaving the program, the only way out: close the players, let go of help,
-    // save the file (a failure is shown, then ignored) and end at once.
+    // save the file (a failure is shown, then ignored) and end at once. Once
+    // begun, a call again (from the box it shows, or from one that returns as
+    // the program ends) does nothing.
     void ExitProcess();
 
     Form1& form() { return *form_; }
+    RaceSession& race() { return *race_; }
 
     // What the pad's clicks come with from now on: a race is of the input of
     // the click that starts it (the pointer until told otherwise), and the
@@ -74,10 +79,10 @@ class Game final : public QObject {
     void setRaceInput(RaceInput input);
 
   signals:
-    // The program is to end now, with no further event: ExitProcess has saved
-    // (`handOver`: a copied table goes to the desktop's clipboard manager
-    // first), or a second exit signal came while it ran.
-    void ended(bool handOver);
+    // The program is to end now, with no further event: ExitProcess has saved,
+    // or a second exit signal came while it ran. Every window of the program
+    // is off the screen already. Raised once.
+    void ended();
     // The main window has been shown: the start-up is over.
     void shown();
 
@@ -116,6 +121,8 @@ class Game final : public QObject {
     void raceGhostFile(const QString& path);
     void dropGhostFile();
     void tell(const QString& text, Dialogs::Icon icon = Dialogs::Icon::Critical);
+    // The windows off the screen at once, then `ended`; once only.
+    void end();
     QString runsFilePath() const;
     // The copies the data file and the race's record kept of files not read
     // whole since last asked, for the box that says where they are.
@@ -142,7 +149,9 @@ class Game final : public QObject {
     MMControl& music_;
     MessageBoxes ownDialogs_;
     Dialogs& dialogs_;
+    std::unique_ptr<RaceSession> race_; // outlives the window that shows it
     std::unique_ptr<Form1> form_;
+    std::unique_ptr<PadInput> padInput_; // goes before the window it listens to
     std::unique_ptr<Records> records_;
     std::unique_ptr<RaceRecord> raceRecord_;
     std::unique_ptr<BackgroundMusic> backgroundMusic_;
@@ -164,6 +173,8 @@ class Game final : public QObject {
     bool formExposed_ = false;
     bool soundToOpen_ = false;
     std::future<void> fontList_; // read on a thread of its own; waited for at the end
+    bool leaving_ = false;       // ExitProcess has begun
+    bool ended_ = false;
 };
 
 } // namespace pelgor

@@ -1,5 +1,5 @@
-#include "app/clipboardhandover.h"
 #include "app/commandline.h"
+#include "app/eventloopend.h"
 #include "app/exitsignals.h"
 #include "app/game.h"
 #include "app/platform.h"
@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -119,15 +118,13 @@ int main(int argc, char** argv) {
     pelgor::Game game(program,
                       {.splash = true, .exitSignals = &exitSignals, .runFile = arguments.runFile});
     // The end: at once, with no further events and no unload handling. The
-    // normal end hands the copied table over to the desktop's clipboard manager
-    // first, so that it outlives the program.
-    QObject::connect(&game, &pelgor::Game::ended, [](bool handOver) {
-        std::fflush(nullptr);
-        if (handOver)
-            pelgor::handOverOwnClipboard();
-        std::fflush(nullptr);
-        std::_Exit(0);
-    });
+    // event loop (and any loop of a box under way) ends without handling what
+    // is left; then the objects go, the game's threads ended by their owners'
+    // destructors, and last the application object, whose clipboard hands a
+    // copied table over to the desktop's clipboard manager, so that it
+    // outlives the program.
+    pelgor::EventLoopEnd end;
+    QObject::connect(&game, &pelgor::Game::ended, &app, [&end] { end.now(); });
     // The splash, then the main window; the signals that end a session are
     // answered once the window shows.
     game.start();

@@ -5,9 +5,9 @@
 #include "pictures/iconsizes.h"
 #include "pictures/pictures.h"
 #include "race/fieldaccessible.h"
-#include "race/ghost.h"
 #include "race/playfield.h"
-#include "race/pointertap.h"
+#include "race/racesession.h"
+#include "race/track.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -66,11 +66,11 @@ QAction* addItem(QMenu* menu, const QString& caption, const QKeySequence& shortc
 
 } // namespace
 
-Form1::Form1(Program& program, MMControl& effects, BackgroundMusic& music, QWidget* parent)
+Form1::Form1(Program& program, RaceSession& race, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                               Qt::MSWindowsFixedSizeDialogHint),
-      program_(program), effects_(effects), music_(music) {
+      program_(program), race_(race) {
     setWindowTitle(QStringLiteral("Pelgor with Lumo!"));
     // The icon, scaled to every size, is made before the window first shows
     // (preparationSteps, or the showing itself).
@@ -78,24 +78,10 @@ Form1::Form1(Program& program, MMControl& effects, BackgroundMusic& music, QWidg
     installFieldAccessibility();
     field_ = new PlayField(this);
     setCentralWidget(field_);
-    label1_ = makeReadout(field_, Label1Place, DistanceReadoutName, QStringLiteral("0m"));
-    label2_ = makeReadout(field_, Label2Place, TimeReadoutName, QStringLiteral("0"));
+    label1_ = makeReadout(field_, Label1Place, DistanceReadoutName, race_.distanceText());
+    label2_ = makeReadout(field_, Label2Place, TimeReadoutName, race_.timeText());
     createActions();
-
-    // The race's initial values; its events come from the pad, the timers and
-    // the effects player.
-    race_ = std::make_unique<RaceEngine>(
-        RaceEngine::Collaborators{program_, *this, timer1_, timer2_, effects_, music_, clock_});
-    connect(field_, &PlayField::padClicked, race_.get(), &RaceEngine::padClick);
-    connect(field_, &PlayField::padMoved, race_.get(), &RaceEngine::padMove);
-    pointerTap_ = new PointerTap(field_);
-    connect(pointerTap_, &PointerTap::motion, field_, &PlayField::pointerMoved);
-    connect(pointerTap_, &PointerTap::lost, field_, [this] { field_->setMotionTapped(false); });
-    connect(&timer1_.timer(), &QTimer::timeout, race_.get(), &RaceEngine::timer1Tick);
-    connect(&timer2_.timer(), &QTimer::timeout, race_.get(), &RaceEngine::timer2Tick);
-    connect(race_.get(), &RaceEngine::started, this, [this] { showGhost(0); });
-    connect(race_.get(), &RaceEngine::ticked, this, &Form1::showGhost);
-    connect(race_.get(), &RaceEngine::reset, this, &Form1::hideGhost);
+    showRace();
 
     field_->setQuadrants(pad_);
     clientHeight_ = toPixels(3015);
@@ -108,6 +94,23 @@ Form1::Form1(Program& program, MMControl& effects, BackgroundMusic& music, QWidg
 }
 
 Form1::~Form1() = default;
+
+void Form1::showRace() {
+    connect(&race_, &RaceSession::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&race_, &RaceSession::distanceTextChanged, label1_, &QLabel::setText);
+    connect(&race_, &RaceSession::timeTextChanged, label2_, &QLabel::setText);
+    connect(&race_, &RaceSession::runnerVisibleChanged, field_, &PlayField::setRunnerVisible);
+    connect(&race_, &RaceSession::runnerLeftChanged, field_, &PlayField::setRunnerLeft);
+    connect(&race_, &RaceSession::spriteShown, this, &Form1::showSprite);
+    connect(&race_, &RaceSession::ghostMoved, this, &Form1::showGhost);
+    connect(&race_, &RaceSession::ghostHidden, this, &Form1::hideGhost);
+    connect(&race_, &RaceSession::ghostChanged, this, [this](bool wanted, bool fromFile) {
+        M_Ghost->setChecked(wanted);
+        M_GhostFile->setChecked(fromFile);
+    });
+    M_Ghost->setChecked(race_.ghostWanted());
+    M_GhostFile->setChecked(race_.ghostFromFile());
+}
 
 void Form1::createActions() {
     QMenu* game = menuBar()->addMenu(QStringLiteral("&Game"));
@@ -157,11 +160,15 @@ void Form1::createActions() {
     connect(M_LastRace, &QAction::triggered, this, &Form1::lastRaceRequested);
     connect(M_Quit, &QAction::triggered, this, &Form1::quitRequested);
     connect(M_ExportRun, &QAction::triggered, this, &Form1::exportRunRequested);
-    connect(M_GhostFile, &QAction::triggered, this, &Form1::ghostFileRequested);
+    connect(M_GhostFile, &QAction::triggered, this, [this] {
+        // The check says whether a run from a file is the ghost, which the
+        // choice alone does not change.
+        M_GhostFile->setChecked(race_.ghostFromFile());
+        emit ghostFileRequested();
+    });
     connect(M_Audio, &QAction::triggered, this, &Form1::switchAudio);
     connect(M_Ghost, &QAction::triggered, this, [this](bool on) {
-        if (!on)
-            hideGhost();
+        M_Ghost->setChecked(race_.ghostWanted());
         emit ghostSwitched(on);
     });
     connect(M_Clockwise, &QAction::triggered, this, &Form1::Clockwise);
@@ -177,7 +184,7 @@ void Form1::createActions() {
 
 void Form1::retry() {
     setWindowTitle(QStringLiteral("Pelgor"));
-    race_->Retry();
+    race_.engine().Retry();
 }
 
 // The item has already toggled its own check mark. Nothing that plays is
@@ -216,26 +223,11 @@ void Form1::showHighScoreItems(bool visible) {
     M_ClipBoard->setVisible(visible);
 }
 
-void Form1::setGhostChecked(bool on) {
-    M_Ghost->setChecked(on);
-    if (!on)
-        hideGhost();
-}
-
-void Form1::setGhostRun(const std::vector<float>& metreTimes) {
-    ghostRun_ = metreTimes;
-}
-
 void Form1::setLastRaceAvailable(bool available) {
     M_LastRace->setEnabled(available);
 }
 
-void Form1::showGhost(float elapsed) {
-    if (!M_Ghost->isChecked() || ghostRun_.empty()) {
-        hideGhost();
-        return;
-    }
-    const int metres = metresAt(ghostRun_, elapsed);
+void Form1::showGhost(int metres) {
     field_->setGhost(sprite(Track::runnerSprite(program_.options.CharacterNumber, metres)),
                      Track::runnerLeft(metres));
 }
@@ -327,7 +319,6 @@ std::vector<Form1::PreparationStep> Form1::preparationSteps() {
         [](Form1& form) { form.setIcon(); },
         [](Form1& form) { form.ensurePolished(); },
         [](Form1& form) { form.winId(); },
-        [](Form1& form) { form.pointerTap_->attach(); },
     };
 }
 
@@ -342,8 +333,6 @@ void Form1::showEvent(QShowEvent* event) {
     setIcon();
     QMainWindow::showEvent(event);
     fitHeight(); // the frame is known now
-    pointerTap_->attach();
-    field_->setMotionTapped(pointerTap_->isActive());
 }
 
 // A window manager frames the window after it is shown: it reparents it into
@@ -370,34 +359,11 @@ void Form1::closeEvent(QCloseEvent* event) {
     emit quitRequested();
 }
 
-void Form1::setCaption(const QString& caption) {
-    setWindowTitle(caption);
-}
-
-void Form1::setDistanceText(const QString& text) {
-    label1_->setText(text);
-}
-
-void Form1::setTimeText(const QString& text) {
-    label2_->setText(text);
-}
-
-void Form1::setRunnerVisible(bool visible) {
-    field_->setRunnerVisible(visible);
-}
-
-void Form1::setRunnerLeft(float twips) {
-    field_->setRunnerLeft(twips);
-}
-
-// Each sprite is read when it is first shown: a race shows the four of one
-// character, of the twenty-four.
 const QImage& Form1::sprite(int index) {
-    static std::array<QImage, pictures::SpriteCount> sprites;
     static const QImage none;
     if (index < 0 || index >= pictures::SpriteCount)
         return none;
-    QImage& sprite = sprites[static_cast<std::size_t>(index)];
+    QImage& sprite = sprites_[static_cast<std::size_t>(index)];
     if (sprite.isNull())
         sprite = pictures::runner(index);
     return sprite;

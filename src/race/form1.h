@@ -1,15 +1,12 @@
 #pragma once
 
+#include "pictures/pictures.h"
 #include "race/pad.h"
-#include "race/qtracetimer.h"
-#include "race/raceengine.h"
 
 #include <QImage>
 #include <QMainWindow>
 
 #include <array>
-#include <functional>
-#include <memory>
 #include <vector>
 
 class QAction;
@@ -18,35 +15,30 @@ class QMenu;
 
 namespace pelgor {
 
-class BackgroundMusic;
-class MMControl;
 class PlayField;
-class PointerTap;
+class RaceSession;
 struct Program;
 
 // The main window: the field and track with the runner, the read-outs, the
-// rotation pad and the menu bar. It owns the race, shows the options (kept in
-// the program's `options`) and changes them from its menu, whose items and
-// handlers it creates here. What it cannot do itself it asks for through its
-// signals.
-class Form1 final : public QMainWindow, private RaceView {
+// rotation pad and the menu bar. It shows the race it is handed (what the
+// race reports) and forwards the menu's race commands to it, shows the
+// options (kept in the program's `options`) and changes them from its menu,
+// whose items and handlers it creates here. What it cannot do itself it asks
+// for through its signals.
+class Form1 final : public QMainWindow {
     Q_OBJECT
   public:
-    // The effects player and the music are owned by the caller and outlive the window.
-    Form1(Program& program, MMControl& effects, BackgroundMusic& music, QWidget* parent = nullptr);
+    // The race is owned by the caller and outlives the window.
+    Form1(Program& program, RaceSession& race, QWidget* parent = nullptr);
     ~Form1() override;
-
-    RaceEngine& race() { return *race_; }
-    QtRaceTimer& Timer1() { return timer1_; }
 
     // Start-up placement: clockwise pictures, the standing runner on the field,
     // the clockwise arrangement and the height fitted to the pad.
     void startupPlacement();
     // Work the first showing of the window would otherwise do at once, done
     // beforehand while the splash shows, one step at a time: the window's
-    // icon, its style, then the window on the display (not shown), then the
-    // pointer tap's connection. Each step does nothing once done, by itself
-    // or by the showing.
+    // icon, its style, then the window on the display (not shown). Each step
+    // does nothing once done, by itself or by the showing.
     using PreparationStep = void (*)(Form1&);
     static std::vector<PreparationStep> preparationSteps();
 
@@ -70,12 +62,6 @@ class Form1 final : public QMainWindow, private RaceView {
     // The table's two menu items, hidden while the table is empty.
     void showHighScoreItems(bool visible);
 
-    // The ghost: whether the player wants it, and the run it shows (the time
-    // each of its metres was counted; none shows no ghost).
-    void setGhostChecked(bool on);
-    // The run the ghost runs, metre by metre; empty for none.
-    const std::vector<float>& ghostRun() const { return ghostRun_; }
-    void setGhostRun(const std::vector<float>& metreTimes);
     // "Last Race..." can be chosen once a race has finished.
     void setLastRaceAvailable(bool available);
 
@@ -86,7 +72,8 @@ class Form1 final : public QMainWindow, private RaceView {
     QAction *M_Retry, *M_HighScore, *M_ClipBoard, *M_LastRace, *M_Quit;
     QAction *M_Audio, *M_Clockwise, *M_Anticlockwise, *M_Ghost;
     // Sharing a best run: Game > Export Best Run..., Option > Ghost From File...
-    // (checked while a run from a file is the ghost).
+    // (checked while a run from a file is the ghost). The Ghost items' checks
+    // follow the race's ghost.
     QAction *M_ExportRun, *M_GhostFile;
     std::array<QAction*, 5> M_RS; // x1 .. x5
     std::array<QAction*, 6> M_C;  // the six characters
@@ -104,7 +91,7 @@ class Form1 final : public QMainWindow, private RaceView {
     void highScoreRequested();
     void clipboardRequested();
     void lastRaceRequested();
-    void ghostSwitched(bool on); // the Ghost item's new check
+    void ghostSwitched(bool on); // the Ghost item chosen, with the check it asks for
     // The pad's size or direction was chosen: the race's category may be another.
     void categoryChanged();
     void exportRunRequested();
@@ -122,37 +109,28 @@ class Form1 final : public QMainWindow, private RaceView {
   private:
     // Gives the window its icon at every size, once.
     void setIcon();
-    // RaceView
-    void setCaption(const QString& caption) override;
-    void setDistanceText(const QString& text) override;
-    void setTimeText(const QString& text) override;
-    void setRunnerVisible(bool visible) override;
-    void setRunnerLeft(float twips) override;
-    void showSprite(int index) override;
-
     void createActions();
-    // The ghost where the ghost run had got to `elapsed` seconds after GO, or
-    // off the track when it is not wanted or there is no run to show.
-    void showGhost(float elapsed);
+    // What the race reports, shown.
+    void showRace();
+    // Shows runner sprite `index` (0..23) in the runner image.
+    void showSprite(int index);
+    // The ghost `metres` of 100 down the track, or off it.
+    void showGhost(int metres);
     void hideGhost();
-    static const QImage& sprite(int index);
+    // Each sprite is read when it is first shown: a race shows the four of
+    // one character, of the twenty-four.
+    const QImage& sprite(int index);
     int frameHeight() const; // title bar and borders, pixels
     void setPadPictures(Direction direction);
     void layoutPad();
 
     Program& program_;
-    MMControl& effects_;
-    BackgroundMusic& music_;
-    QtRaceTimer timer1_{RaceTickMs, Qt::PreciseTimer};
-    QtRaceTimer timer2_{1000, Qt::CoarseTimer};
-    SteadyClock clock_;
+    RaceSession& race_;
     Pad pad_;
     PlayField* field_;
-    PointerTap* pointerTap_;
     QLabel* label1_;
     QLabel* label2_;
-    std::unique_ptr<RaceEngine> race_;
-    std::vector<float> ghostRun_;
+    std::array<QImage, pictures::SpriteCount> sprites_;
     int clientHeight_ = 0; // pixels
     int fittedFrame_ = -1; // the frame height the last fitting used
     bool iconSet_ = false;

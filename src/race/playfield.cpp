@@ -1,9 +1,7 @@
 #include "race/playfield.h"
 
-#include <QApplication>
-#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +10,6 @@
 namespace pelgor {
 
 PlayField::PlayField(QWidget* parent) : QWidget(parent) {
-    setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -228,63 +225,6 @@ void PlayField::paintEvent(QPaintEvent* event) {
     }
     if (shows(runnerRect()))
         painter.drawImage(runnerRect().topLeft(), runner_);
-}
-
-bool blockedByModalWindow(const QWindow* window) {
-    for (const QWindow* other : QGuiApplication::topLevelWindows()) {
-        if (other == window || !other->isVisible() || !other->isModal())
-            continue;
-        if (other->modality() == Qt::ApplicationModal)
-            return true;
-        for (const QWindow* owner = other->transientParent(); owner;
-             owner = owner->transientParent())
-            if (owner == window)
-                return true;
-    }
-    return false;
-}
-
-bool PlayField::padInputBlocked() const {
-    return QApplication::activePopupWidget() != nullptr ||
-           blockedByModalWindow(window()->windowHandle());
-}
-
-void PlayField::pointerMoved(QPoint pixel) {
-    if (padInputBlocked())
-        return;
-    const int quadrant = quadrantAt(pixel);
-    pointerQuadrant_ = quadrant;
-    if (quadrant >= 0)
-        emit padMoved(quadrant);
-}
-
-void PlayField::mouseMoveEvent(QMouseEvent* event) {
-    if (motionTapped_)
-        return;
-    pointerMoved(event->position().toPoint());
-}
-
-void PlayField::mousePressEvent(QMouseEvent* event) {
-    // A press grabs the pointer for Qt's connection until the release, and the
-    // tap would see no motion meanwhile: give the grab up, so that motion with
-    // a button held reaches every listener as motion without one does.
-    if (motionTapped_) {
-        grabMouse();
-        releaseMouse();
-    }
-    if (event->button() == Qt::LeftButton)
-        pressed_ = padInputBlocked() ? -1 : quadrantAt(event->position().toPoint());
-}
-
-// A click is a press and a release of the left button on the same quadrant.
-void PlayField::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
-        return;
-    const int quadrant = quadrantAt(event->position().toPoint());
-    const bool clicked = quadrant >= 0 && quadrant == pressed_ && !padInputBlocked();
-    pressed_ = -1;
-    if (clicked)
-        emit padClicked(quadrant);
 }
 
 } // namespace pelgor

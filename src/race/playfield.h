@@ -11,13 +11,12 @@
 #include <functional>
 
 class QPainter;
-class QWindow;
 
 namespace pelgor {
 
 // The window's client area: field, track strip, markers, the runner, the pad
-// and the effects player's button bar, drawn bottom first. Pointer movement over
-// a quadrant and clicks on one are reported with the quadrant's index.
+// and the effects player's button bar, drawn bottom first. What the pointer
+// does over it is the pad's input's (PadInput).
 class PlayField final : public QWidget {
     Q_OBJECT
   public:
@@ -68,30 +67,14 @@ class PlayField final : public QWidget {
     int quadrantAt(QPoint pixel) const;
     // Where quadrant `index` is drawn, in pixels of the field.
     QRect quadrantRect(int index) const { return quadrants_[index]; }
-    // The quadrant the pointer last moved over, or -1.
+    // The quadrant the pointer last moved over, or -1, as the pad's input
+    // last said.
     int pointerQuadrant() const { return pointerQuadrant_; }
-
-    // Pointer motion from the window's own X connection. While it comes from
-    // there, Qt's copy of the motion is not used, and a press on the field
-    // leaves the pointer ungrabbed; when it stops, Qt's copy counts again.
-    void pointerMoved(QPoint pixel);
-    void setMotionTapped(bool tapped) { motionTapped_ = tapped; }
-
-    // While a modal window blocks this one, or a menu is open, the pad takes no
-    // clicks and no motion from either path.
-    bool padInputBlocked() const;
-
-  signals:
-    // A click on quadrant `index`, and the pointer moving over it.
-    void padClicked(int index);
-    void padMoved(int index);
+    void setPointerQuadrant(int index) { pointerQuadrant_ = index; }
 
   protected:
     // Draws only what meets the region to be painted.
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     std::array<QRect, 4> quadrants_;
@@ -117,13 +100,7 @@ class PlayField final : public QWidget {
     bool runnerVisible_ = true;
     float runnerLeft_ = Track::Runner.left;
     float runnerTop_ = Track::Runner.top;
-    int pressed_ = -1;
     int pointerQuadrant_ = -1;
-    bool motionTapped_ = false;
 };
-
-// Whether a visible modal window other than `window` blocks it: any
-// application-modal one, or a window-modal one that `window` is an owner of.
-bool blockedByModalWindow(const QWindow* window);
 
 } // namespace pelgor

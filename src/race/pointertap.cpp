@@ -22,7 +22,7 @@ const char* qtDisplayName() {
     return DisplayString(x11->display());
 }
 
-PointerTap::PointerTap(QWidget* target) : QObject(target), target_(target) {}
+PointerTap::PointerTap(QWidget* target, QObject* parent) : QObject(parent), target_(target) {}
 
 PointerTap::~PointerTap() {
     if (connection_)
@@ -90,8 +90,6 @@ void PointerTap::attach() {
 }
 
 void PointerTap::readEvents() {
-    // Handlers may run nested event loops (the result box): take one event at a
-    // time, so that a nested call simply goes on with the next.
     while (connection_) {
         xcb_generic_event_t* event = xcb_poll_for_event(connection_);
         if (!event)

@@ -30,7 +30,7 @@ const char* qtDisplayName();
 class PointerTap final : public QObject {
     Q_OBJECT
   public:
-    explicit PointerTap(QWidget* target);
+    explicit PointerTap(QWidget* target, QObject* parent = nullptr);
     ~PointerTap() override;
 
     // Starts listening for the target's top-level window; call once it exists.

@@ -25,7 +25,7 @@ int RaceEngine::characterNumber() const {
 
 void RaceEngine::padClick(int quadrant) {
     if (raceState_ == RaceState::Ready || raceState_ == RaceState::Set ||
-        raceState_ == RaceState::Running)
+        raceState_ == RaceState::Running || finishPending_)
         return;
     with_.view.setRunnerVisible(false);
     backToStartLine();
@@ -124,7 +124,17 @@ void RaceEngine::padMove(int quadrant) {
             with_.view.showSprite(Track::runnerSprite(characterNumber(), meters_));
             cues_.play(Cue::Goal);
             raceState_ = RaceState::Finished;
-            emit finished(elapsedTime_, metreTimes_);
+            // Reported once this entry's handler has returned: the result box
+            // that answers it runs an event loop of its own, which does not
+            // belong inside the pad's input handler.
+            finishPending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, time = elapsedTime_, times = metreTimes_] {
+                    finishPending_ = false;
+                    emit finished(time, times);
+                },
+                Qt::QueuedConnection);
             return;
         }
         with_.view.setDistanceText(numberText(meters_) + u'm');

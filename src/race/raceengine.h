@@ -95,7 +95,8 @@ class RaceEngine final : public QObject {
   signals:
     // The 100th metre: the race has become Finished in `time` seconds, its
     // ElapsedTime(), with the time at which each of its 100 metres was counted.
-    // Raised once per finish.
+    // Raised once per finish, on the event loop's next pass after the entry
+    // that finished; until then a click on the pad starts no new race.
     void finished(float time, const std::vector<float>& metreTimes);
     // GO: the clock starts at 0.
     void started();
@@ -121,6 +122,7 @@ class RaceEngine final : public QObject {
     double startTime_ = 0;
     float elapsedTime_ = 0;
     std::vector<float> metreTimes_;
+    bool finishPending_ = false; // the finish is not reported yet
 };
 
 } // namespace pelgor

@@ -5,6 +5,7 @@
 
 #include "fakes/loggingfakes.h"
 #include "race/form1.h"
+#include "race/racesession.h"
 #include "records/hostilefiles.h"
 #include "records/keptcopies.h"
 #include "records/run_fixtures.h"
@@ -46,6 +47,11 @@ void goAndTick(RaceEngine& race) {
     race.timer2Tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(RaceTickMs));
     race.timer1Tick();
+}
+
+// The event loop's next pass: the finish of a race is reported there.
+void nextPass() {
+    QCoreApplication::processEvents();
 }
 
 class GameTest : public testing::Test {
@@ -213,16 +219,23 @@ TEST_F(GameTest, LeavingClosesThePlayersThenSavesThenEnds) {
           "music Command Close", "endProgram, file new"}},
         {"sound off", false, {"endProgram, file new"}},
     };
-    startGame();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        makeGame();
+        startGame();
         program.options.AudioOn = row.audioOn;
         writeDataFile(oldFile);
         log.clear();
 
         game->ExitProcess();
-
         EXPECT_EQ(log, row.log);
+        // The way out runs once: a call from a box that returns as the
+        // program ends closes, saves and ends nothing again.
+        log.clear();
+        writeDataFile(oldFile);
+        game->ExitProcess();
+        EXPECT_EQ(log, Log{});
+        EXPECT_EQ(fileState(), "old");
     }
 }
 
@@ -232,13 +245,14 @@ TEST_F(GameTest, DecliningTheResultBoxLeaves) {
     writeDataFile(oldFile);
     log.clear();
     dialogs.answers = {Dialogs::Answer::No};
-    Form1& form = game->form();
-    RaceEngine& race = form.race();
+    RaceEngine& race = game->race().engine();
 
     race.padClick(0);
     race.timer2Tick(); // GO, silently
     for (int entry = 0; entry <= 100; ++entry)
         race.padMove(entry % 4);
+    EXPECT_EQ(log, Log{}) << "the result box waits until the entry's handler has returned";
+    nextPass();
 
     EXPECT_EQ(log, (Log{"box Goal !", "endProgram, file new"}));
 }
@@ -254,10 +268,11 @@ TEST_F(GameTest, TheRaceRecordOutlivesTheProgram) {
     program.options.AudioOn = false;
     form.M_Ghost->trigger();
     dialogs.answers = {Dialogs::Answer::No};
-    RaceEngine& race = form.race();
+    RaceEngine& race = game->race().engine();
     goAndTick(race);
     for (int entry = 0; entry <= 100; ++entry)
         race.padMove(entry % 4);
+    nextPass();
     ASSERT_EQ(log.back(), "endProgram, file new");
 
     QFile runs(program.AppDir + "Pelgor.runs");
@@ -376,10 +391,11 @@ TEST_F(GameTest, AFileNotReadWholeIsKeptAndThePlayerToldOnce) {
 // box at the way out says where; with a file that could not be saved, the one
 // box says both.
 TEST_F(GameTest, AFileNotReadWholeAtTheWayOutIsKeptAndNamedThere) {
-    startGame();
-    program.options.AudioOn = false;
     for (const bool saveFails : {false, true}) {
         SCOPED_TRACE(saveFails ? "with a file that could not be saved" : "alone");
+        makeGame();
+        startGame();
+        program.options.AudioOn = false;
         const QString recordPath = dir.filePath("Pelgor.runs");
         if (saveFails) {
             ASSERT_TRUE(QFile::remove(recordPath));
@@ -416,12 +432,13 @@ TEST_F(GameTest, AFileNotReadWholeAtTheWayOutIsKeptAndNamedThere) {
 
 // A race run to its end on the pad chosen now, its result box answered Yes (the
 // table box follows).
-void runRace(Form1& form, fakes::LoggingDialogs& dialogs) {
+void runRace(Game& game, fakes::LoggingDialogs& dialogs) {
     dialogs.answers = {Dialogs::Answer::Yes};
-    RaceEngine& race = form.race();
+    RaceEngine& race = game.race().engine();
     goAndTick(race);
     for (int entry = 0; entry <= 100; ++entry)
         race.padMove(entry % 4);
+    nextPass();
 }
 
 // Each pad size and direction races its own best run's ghost; a category with
@@ -430,21 +447,21 @@ TEST_F(GameTest, TheGhostIsTheBestRunOfTheCategoryRaced) {
     writeDataFile(corpus("lf-line-ends.dat")); // sound off, x1, clockwise
     startGame();
     Form1& form = game->form();
-    EXPECT_TRUE(form.ghostRun().empty()) << "no run yet";
-    runRace(form, dialogs);
-    const std::vector<float> x1Run = form.ghostRun();
+    EXPECT_TRUE(game->race().ghostRun().empty()) << "no run yet";
+    runRace(*game, dialogs);
+    const std::vector<float> x1Run = game->race().ghostRun();
     ASSERT_EQ(x1Run.size(), size_t(RaceMetres)) << "the run just finished is the x1 best";
 
     form.M_RS[1]->trigger();
-    EXPECT_TRUE(form.ghostRun().empty()) << "the x1 run is the ghost on the x2 pad";
-    runRace(form, dialogs);
-    EXPECT_EQ(form.ghostRun().size(), size_t(RaceMetres));
+    EXPECT_TRUE(game->race().ghostRun().empty()) << "the x1 run is the ghost on the x2 pad";
+    runRace(*game, dialogs);
+    EXPECT_EQ(game->race().ghostRun().size(), size_t(RaceMetres));
     form.M_RS[0]->trigger();
-    EXPECT_EQ(form.ghostRun(), x1Run);
+    EXPECT_EQ(game->race().ghostRun(), x1Run);
     form.M_Anticlockwise->trigger();
-    EXPECT_TRUE(form.ghostRun().empty()) << "another direction is another category";
+    EXPECT_TRUE(game->race().ghostRun().empty()) << "another direction is another category";
     form.M_Clockwise->trigger();
-    EXPECT_EQ(form.ghostRun(), x1Run);
+    EXPECT_EQ(game->race().ghostRun(), x1Run);
 }
 
 // A best run exported from one copy is raced as the ghost in a fresh copy,
@@ -454,8 +471,8 @@ TEST_F(GameTest, AnExportedRunIsRacedAsTheGhostInAFreshCopy) {
     writeDataFile(corpus("lf-line-ends.dat"));
     startGame();
     Form1& form = game->form();
-    runRace(form, dialogs);
-    const std::vector<float> exported = form.ghostRun();
+    runRace(*game, dialogs);
+    const std::vector<float> exported = game->race().ghostRun();
     ASSERT_FALSE(exported.empty());
     const QString path = dir.filePath("lumo.pelgor-run");
     dialogs.texts = {"Lumo"};
@@ -472,20 +489,20 @@ TEST_F(GameTest, AnExportedRunIsRacedAsTheGhostInAFreshCopy) {
     makeGame();
     startGame();
     Form1& copy = game->form();
-    EXPECT_TRUE(copy.ghostRun().empty());
+    EXPECT_TRUE(game->race().ghostRun().empty());
     EXPECT_FALSE(copy.M_Ghost->isChecked());
 
     dialogs.openPaths = {path};
     copy.M_GhostFile->trigger();
-    EXPECT_EQ(copy.ghostRun(), exported);
+    EXPECT_EQ(game->race().ghostRun(), exported);
     EXPECT_TRUE(copy.M_GhostFile->isChecked());
     EXPECT_TRUE(copy.M_Ghost->isChecked()) << "a ghost chosen is a ghost shown";
     // Another size: the run from the file stays the ghost.
     copy.M_RS[2]->trigger();
-    EXPECT_EQ(copy.ghostRun(), exported);
+    EXPECT_EQ(game->race().ghostRun(), exported);
     // Chosen again: back to the copy's own best, which it has none of.
     copy.M_GhostFile->trigger();
-    EXPECT_TRUE(copy.ghostRun().empty());
+    EXPECT_TRUE(game->race().ghostRun().empty());
     EXPECT_FALSE(copy.M_GhostFile->isChecked());
 
     // On the x3 pad the x1 run asks first: No keeps the own best, Yes races it.
@@ -497,17 +514,17 @@ TEST_F(GameTest, AnExportedRunIsRacedAsTheGhostInAFreshCopy) {
     EXPECT_TRUE(dialogs.shown[0].text.contains("x1 pad, clockwise"))
         << dialogs.shown[0].text.toStdString();
     EXPECT_TRUE(dialogs.shown[0].text.contains("x3 pad, clockwise"));
-    EXPECT_TRUE(copy.ghostRun().empty());
+    EXPECT_TRUE(game->race().ghostRun().empty());
     EXPECT_FALSE(copy.M_GhostFile->isChecked());
     dialogs.answers = {Dialogs::Answer::Yes};
     dialogs.openPaths = {path};
     copy.M_GhostFile->trigger();
-    EXPECT_EQ(copy.ghostRun(), exported);
+    EXPECT_EQ(game->race().ghostRun(), exported);
     // Unchecking the Ghost returns to the own best too.
     copy.M_Ghost->trigger();
     EXPECT_FALSE(copy.M_GhostFile->isChecked());
     copy.M_Ghost->trigger();
-    EXPECT_TRUE(copy.ghostRun().empty());
+    EXPECT_TRUE(game->race().ghostRun().empty());
 
     // A file that is no run: a box names it and what is wrong; nothing changes.
     const QString junk = fresh.filePath("junk.pelgor-run");
@@ -522,7 +539,7 @@ TEST_F(GameTest, AnExportedRunIsRacedAsTheGhostInAFreshCopy) {
     EXPECT_EQ(dialogs.shown[0].icon, Dialogs::Icon::Critical);
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(QDir::toNativeSeparators(junk)));
     EXPECT_TRUE(dialogs.shown[0].text.contains("not a run")) << dialogs.shown[0].text.toStdString();
-    EXPECT_TRUE(copy.ghostRun().empty());
+    EXPECT_TRUE(game->race().ghostRun().empty());
     EXPECT_FALSE(copy.M_GhostFile->isChecked());
 
     // The choice of a file is not kept: the next start races the own best.
@@ -540,7 +557,7 @@ TEST_F(GameTest, ExportSaysWhatItExportsAndWhereTheFileWent) {
     Form1& form = game->form();
     form.M_RS[1]->trigger();
     form.M_Anticlockwise->trigger();
-    runRace(form, dialogs);
+    runRace(*game, dialogs);
     dialogs.shown.clear();
     dialogs.texts = {"Lumo"};
     dialogs.savePaths = {dir.filePath("lumo")};
@@ -628,7 +645,8 @@ TEST_P(GameRunFileTest, IsRacedOnceTheWindowShowsAsGhostFromFileWouldRaceIt) {
 
     EXPECT_EQ(form.M_GhostFile->isChecked(), c.raced);
     EXPECT_EQ(form.M_Ghost->isChecked(), c.raced);
-    EXPECT_EQ(form.ghostRun(), c.raced ? fixtures::bestRun().metreTimes : std::vector<float>{});
+    EXPECT_EQ(game->race().ghostRun(),
+              c.raced ? fixtures::bestRun().metreTimes : std::vector<float>{});
     ASSERT_EQ(dialogs.shown.size(), c.box ? 1u : 0u);
     ASSERT_EQ(fromMenu.size(), dialogs.shown.size()) << "Ghost From File showed other boxes";
     for (size_t i = 0; i < fromMenu.size(); ++i) {
@@ -646,7 +664,7 @@ TEST_P(GameRunFileTest, IsRacedOnceTheWindowShowsAsGhostFromFileWouldRaceIt) {
 
     // The game goes on: a race runs to its end and is recorded.
     log.clear();
-    runRace(form, dialogs);
+    runRace(*game, dialogs);
     EXPECT_EQ(log.front(), "box Goal !");
     EXPECT_TRUE(form.M_LastRace->isEnabled());
 }
@@ -749,7 +767,7 @@ TEST_P(GamePadChangeTest, ARaceIsOnlyARunOfThePadItWasRacedOn) {
     writeDataFile(corpus("lf-line-ends.dat")); // sound off, x1, clockwise
     startGame();
     Form1& form = game->form();
-    RaceEngine& race = form.race();
+    RaceEngine& race = game->race().engine();
     const auto choose = [&form](const std::function<void(Form1&)>& items) {
         if (items)
             items(form);
@@ -768,6 +786,7 @@ TEST_P(GamePadChangeTest, ARaceIsOnlyARunOfThePadItWasRacedOn) {
         race.padMove(entry % 4);
     }
     ASSERT_EQ(race.state(), RaceState::Finished);
+    nextPass();
     choose(c.afterFinish);
 
     EXPECT_TRUE(form.M_HighScore->isVisible()) << "the table took the finish";
@@ -862,21 +881,22 @@ TEST_F(GameTest, ARaceOnAChangedPadLeavesTheLastRunAsItWas) {
     writeDataFile(corpus("lf-line-ends.dat"));
     startGame();
     Form1& form = game->form();
-    runRace(form, dialogs);
-    const std::vector<float> first = form.ghostRun();
+    runRace(*game, dialogs);
+    const std::vector<float> first = game->race().ghostRun();
     ASSERT_EQ(first.size(), size_t(RaceMetres));
 
     dialogs.answers = {Dialogs::Answer::Yes};
-    RaceEngine& race = form.race();
+    RaceEngine& race = game->race().engine();
     goAndTick(race);
     for (int entry = 0; entry <= 100; ++entry) {
         if (entry == 100)
             form.M_RS[4]->trigger();
         race.padMove(entry % 4);
     }
-    EXPECT_TRUE(form.ghostRun().empty()) << "the race is the x5 pad's ghost";
+    nextPass();
+    EXPECT_TRUE(game->race().ghostRun().empty()) << "the race is the x5 pad's ghost";
     form.M_RS[0]->trigger();
-    EXPECT_EQ(form.ghostRun(), first);
+    EXPECT_EQ(game->race().ghostRun(), first);
     EXPECT_TRUE(form.M_LastRace->isEnabled());
 
     const RunsFileValues record = leaveAndReadRecord();
@@ -928,7 +948,7 @@ TEST_F(GameTest, ARunFileNoRaceCouldGiveIsRefusedSayingWhereAndWhat) {
         EXPECT_EQ(dialogs.shown[0].text.toStdString(),
                   (QDir::toNativeSeparators(path) + " cannot be raced as a ghost:\r" + row.problem)
                       .toStdString());
-        EXPECT_TRUE(form.ghostRun().empty());
+        EXPECT_TRUE(game->race().ghostRun().empty());
         EXPECT_FALSE(form.M_GhostFile->isChecked());
     }
     // The same run on a pad of the game's is raced.
@@ -940,7 +960,7 @@ TEST_F(GameTest, ARunFileNoRaceCouldGiveIsRefusedSayingWhereAndWhat) {
     dialogs.openPaths = {path};
     form.M_GhostFile->trigger();
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(form.ghostRun().size(), size_t(RaceMetres));
+    EXPECT_EQ(game->race().ghostRun().size(), size_t(RaceMetres));
 }
 
 // A data file may give the pad a size the Option menu does not offer: such a
@@ -954,13 +974,13 @@ TEST_F(GameTest, ARaceOnAPadTheMenuDoesNotOfferIsNotRecorded) {
     Form1& form = game->form();
     ASSERT_EQ(program.options.MSSize, 7);
     dialogs.shown.clear();
-    runRace(form, dialogs);
+    runRace(*game, dialogs);
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown[0].title, "Goal !") << "the finish is ranked as always";
     EXPECT_FALSE(form.M_LastRace->isEnabled());
-    EXPECT_TRUE(form.ghostRun().empty());
+    EXPECT_TRUE(game->race().ghostRun().empty());
     form.M_RS[0]->trigger(); // x1
-    runRace(form, dialogs);
+    runRace(*game, dialogs);
     EXPECT_TRUE(form.M_LastRace->isEnabled()) << "a race on the x1 pad is recorded";
 }
 
@@ -983,23 +1003,23 @@ TEST_F(GameTest, ARaceByTouchKeepsItsOwnBestRunGhostAndExport) {
     writeDataFile(corpus("lf-line-ends.dat")); // sound off, x1, clockwise
     startGame();
     Form1& form = game->form();
-    runRace(form, dialogs);
-    const std::vector<float> byPointer = form.ghostRun();
+    runRace(*game, dialogs);
+    const std::vector<float> byPointer = game->race().ghostRun();
     ASSERT_EQ(byPointer.size(), size_t(RaceMetres));
 
     game->setRaceInput(RaceInput::Touch);
-    EXPECT_TRUE(form.ghostRun().empty()) << "the pointer's run is the ghost by touch";
-    runRace(form, dialogs);
-    const std::vector<float> byTouch = form.ghostRun();
+    EXPECT_TRUE(game->race().ghostRun().empty()) << "the pointer's run is the ghost by touch";
+    runRace(*game, dialogs);
+    const std::vector<float> byTouch = game->race().ghostRun();
     ASSERT_EQ(byTouch.size(), size_t(RaceMetres));
     game->setRaceInput(RaceInput::Pointer);
-    EXPECT_EQ(form.ghostRun(), byPointer);
+    EXPECT_EQ(game->race().ghostRun(), byPointer);
 
     // The input of a race is that of its click: told otherwise during READY,
     // the race is still the pointer's, and kept as one, also when its pad is
     // chosen again.
     dialogs.answers = {Dialogs::Answer::Yes};
-    RaceEngine& race = form.race();
+    RaceEngine& race = game->race().engine();
     race.padClick(0);
     game->setRaceInput(RaceInput::Touch);
     form.M_RS[0]->trigger();
@@ -1009,7 +1029,8 @@ TEST_F(GameTest, ARaceByTouchKeepsItsOwnBestRunGhostAndExport) {
     for (int entry = 0; entry <= 100; ++entry)
         race.padMove(entry % 4);
     ASSERT_EQ(race.state(), RaceState::Finished);
-    EXPECT_EQ(form.ghostRun(), byTouch) << "a race with the pointer became the ghost by touch";
+    nextPass();
+    EXPECT_EQ(game->race().ghostRun(), byTouch) << "a race with the pointer became the ghost by touch";
 
     // Export of the best run by touch.
     dialogs.shown.clear();
@@ -1041,7 +1062,7 @@ TEST_F(GameTest, ARaceByTouchKeepsItsOwnBestRunGhostAndExport) {
     // Raced from the file on a race with the pointer: asked first; No keeps
     // the pointer's own best as the ghost.
     game->setRaceInput(RaceInput::Pointer);
-    const std::vector<float> pointerGhost = form.ghostRun();
+    const std::vector<float> pointerGhost = game->race().ghostRun();
     dialogs.shown.clear();
     dialogs.answers = {Dialogs::Answer::No};
     dialogs.openPaths = {path};
@@ -1050,7 +1071,7 @@ TEST_F(GameTest, ARaceByTouchKeepsItsOwnBestRunGhostAndExport) {
     EXPECT_EQ(dialogs.shown[0].text,
               QStringLiteral("This run was raced on the x1 pad, clockwise, by touch, and you race "
                              "on the x1 pad, clockwise.\rRace it as your ghost anyway?"));
-    EXPECT_EQ(form.ghostRun(), pointerGhost);
+    EXPECT_EQ(game->race().ghostRun(), pointerGhost);
     // By touch it is raced without a question.
     game->setRaceInput(RaceInput::Touch);
     dialogs.shown.clear();

@@ -125,11 +125,12 @@ class FieldPaint : public testing::Test, protected fakes::MainWindow {
     QLabel& readout(const char* name) { return *form.findChild<QLabel*>(name); }
 
     PlayField& field = form.field();
-    RaceEngine& race = form.race();
+    RaceSession& session = MainWindow::race;
+    RaceEngine& race = session.engine();
 };
 
 TEST_F(FieldPaint, TheWindowBuiltFromItsRepaintsIsTheFieldPaintedWhole) {
-    form.setGhostRun(tenthsRun());
+    session.setGhostRun(tenthsRun(), false);
     int next = 1;
     const auto metre = [&] { race.padMove(next++ % 4); };
     const struct {
@@ -141,7 +142,7 @@ TEST_F(FieldPaint, TheWindowBuiltFromItsRepaintsIsTheFieldPaintedWhole) {
         {"the anchoring move", [&] { race.padMove(0); }},
         {"the first metre", metre},
         {"the second metre and a tick", [&] { metre(), race.timer1Tick(); }},
-        {"the ghost switched on", [&] { form.setGhostChecked(true); }},
+        {"the ghost switched on", [&] { session.setGhostWanted(true); }},
         {"the ghost a little ahead, over the runner", [&] { emit race.ticked(0.25f); }},
         {"the ghost at 2.5 s", [&] { emit race.ticked(2.5f); }},
         {"the ghost two metres on, in the same stride", [&] { emit race.ticked(2.7f); }},
@@ -153,7 +154,7 @@ TEST_F(FieldPaint, TheWindowBuiltFromItsRepaintsIsTheFieldPaintedWhole) {
                  settle();
              }
          }},
-        {"the ghost switched off", [&] { form.setGhostChecked(false); }},
+        {"the ghost switched off", [&] { session.setGhostWanted(false); }},
         {"to the finish",
          [&] {
              while (race.state() == RaceState::Running) {
@@ -182,7 +183,7 @@ TEST_F(FieldPaint, TheWindowBuiltFromItsRepaintsIsTheFieldPaintedWhole) {
 TEST_F(FieldPaint, EachChangeRepaintsOnlyWhatItChanged) {
     PaintLog fieldPaints(field), distancePaints(readout(DistanceReadoutName)),
         timePaints(readout(TimeReadoutName));
-    form.setGhostRun(tenthsRun());
+    session.setGhostRun(tenthsRun(), false);
     race.padClick(0);
     race.timer2Tick();
     race.padMove(0);
@@ -249,12 +250,12 @@ TEST_F(FieldPaint, EachChangeRepaintsOnlyWhatItChanged) {
         {"back where it was", [&] { field.setRunnerLeft(Track::runnerLeft(2)); },
          QRegion(runnerAt(7, sprite(2))) + runnerAt(2, sprite(2)), runnerAt(2, sprite(2)), false,
          false},
-        {"the ghost shown", [&] { form.setGhostChecked(true), emit race.ticked(0.f); },
+        {"the ghost shown", [&] { session.setGhostWanted(true), emit race.ticked(0.f); },
          ghostAtStart, ghostAtStart, false, false},
         {"the ghost at the same place", [&] { emit race.ticked(0.05f); }, {}, {}, false, false},
         {"the ghost's next stride", [&] { emit race.ticked(1.0f); },
          QRegion(ghostAtStart) + runnerAt(10, sprite(10)), runnerAt(10, sprite(10)), false, false},
-        {"the ghost taken off", [&] { form.setGhostChecked(false); }, runnerAt(10, sprite(10)),
+        {"the ghost taken off", [&] { session.setGhostWanted(false); }, runnerAt(10, sprite(10)),
          runnerAt(10, sprite(10)), false, false},
     };
     for (const auto& row : rows) {

@@ -4,7 +4,9 @@
 #include "fakes/windowicon.h"
 #include "pictures/pictures.h"
 #include "race/form1.h"
+#include "race/padinput.h"
 #include "race/playfield.h"
+#include "race/racesession.h"
 #include "sound/backgroundmusic.h"
 
 #include <QAccessible>
@@ -237,18 +239,20 @@ std::vector<float> tenthsRun() {
 
 TEST_F(Form1Test, TheGhostRunsTheBestRunAtTheRacesClockOnlyWhenWanted) {
     PlayField& field = form.field();
-    RaceEngine& race = form.race();
+    RaceEngine& engine = race.engine();
     program.options.AudioOn = false;
     form.setCharacter(8);
-    form.setGhostRun(tenthsRun());
+    race.setGhostRun(tenthsRun(), false);
 
     // Unchecked: the window looks as it always has.
-    race.padClick(0);
-    race.timer2Tick();
-    emit race.ticked(2.55f);
+    engine.padClick(0);
+    engine.timer2Tick();
+    emit engine.ticked(2.55f);
     EXPECT_FALSE(field.ghostShown());
 
-    form.setGhostChecked(true);
+    race.setGhostWanted(true);
+    EXPECT_TRUE(form.M_Ghost->isChecked());
+    EXPECT_FALSE(form.M_GhostFile->isChecked());
     const struct {
         float elapsed;
         int metres;
@@ -256,13 +260,13 @@ TEST_F(Form1Test, TheGhostRunsTheBestRunAtTheRacesClockOnlyWhenWanted) {
     } rows[] = {{0, 0, 8}, {0.05f, 0, 8}, {2.55f, 25, 10}, {5.0f, 50, 9}, {12.0f, 100, 11}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.elapsed);
-        emit race.ticked(row.elapsed);
+        emit engine.ticked(row.elapsed);
         ASSERT_TRUE(field.ghostShown());
         EXPECT_FLOAT_EQ(field.ghostLeft(), Track::runnerLeft(row.metres));
     }
     // Drawn half transparent: where only the ghost stands (at 50 m, away from
     // the runner at the start), the field shows through it by half.
-    emit race.ticked(5.0f);
+    emit engine.ticked(5.0f);
     const QImage shot = field.grab().toImage();
     const QPoint ghostAt(toPixels(Track::runnerLeft(50)) + 16, toPixels(Track::runnerTop()) + 16);
     const QColor fieldColour(0x00, 0xFF, 0x00);
@@ -274,21 +278,23 @@ TEST_F(Form1Test, TheGhostRunsTheBestRunAtTheRacesClockOnlyWhenWanted) {
     EXPECT_NEAR(ghostPixel.green(), half(spritePixel.green(), fieldColour.green()), 2);
     EXPECT_NEAR(ghostPixel.blue(), half(spritePixel.blue(), fieldColour.blue()), 2);
 
-    race.Retry();
+    engine.Retry();
     EXPECT_FALSE(field.ghostShown()) << "gone after Retry";
-    race.padClick(0);
-    race.timer2Tick();
+    engine.padClick(0);
+    engine.timer2Tick();
     EXPECT_TRUE(field.ghostShown()) << "back at GO";
-    race.padClick(0); // a click in a running race does nothing
+    engine.padClick(0); // a click in a running race does nothing
     EXPECT_TRUE(field.ghostShown());
     form.M_Ghost->trigger(); // unchecked mid-race
+    EXPECT_FALSE(race.ghostWanted());
+    EXPECT_FALSE(form.M_Ghost->isChecked());
     EXPECT_FALSE(field.ghostShown());
-    emit race.ticked(3.0f);
+    emit engine.ticked(3.0f);
     EXPECT_FALSE(field.ghostShown());
 
-    form.setGhostChecked(true);
-    form.setGhostRun({});
-    emit race.ticked(3.0f);
+    race.setGhostWanted(true);
+    race.setGhostRun({}, false);
+    emit engine.ticked(3.0f);
     EXPECT_FALSE(field.ghostShown()) << "no best run, no ghost";
 }
 
@@ -313,11 +319,11 @@ TEST_F(Form1Test, ReadOutsAndQuadrantsAreAccessible) {
               (QStringList{"upper left", "upper right", "lower right", "lower left"}));
 
     program.options.AudioOn = false;
-    form.race().padClick(0);
-    form.race().timer2Tick();
+    race.engine().padClick(0);
+    race.engine().timer2Tick();
     const QRect quadrant2 = form.field().quadrantRect(2);
-    form.field().pointerMoved(quadrant2.center());
-    form.field().pointerMoved(form.field().quadrantRect(3).center());
+    padInput.pointerAt(quadrant2.center());
+    padInput.pointerAt(form.field().quadrantRect(3).center());
     for (int i = 0; i < 4; ++i)
         values << field->child(2 + i)->text(QAccessible::Value);
     EXPECT_EQ(values, (QStringList{"", "", "", "pointer here"}));
@@ -325,8 +331,8 @@ TEST_F(Form1Test, ReadOutsAndQuadrantsAreAccessible) {
               QRect(form.field().mapToGlobal(quadrant2.topLeft()), quadrant2.size()));
     // The read-outs' texts are their values: the pointer's moves anchored the
     // count at quadrant 2 and ran a metre into 3; two more follow.
-    form.race().padMove(0);
-    form.race().padMove(1);
+    race.engine().padMove(0);
+    race.engine().padMove(1);
     EXPECT_EQ(field->child(0)->text(QAccessible::Value), " 3m");
     EXPECT_EQ(field->child(1)->text(QAccessible::Value), "0.000");
 }
@@ -401,43 +407,58 @@ TEST_F(Form1Test, NoPadInputReachesTheRaceWhileAModalWindowOrAMenuIsOpen) {
          [](QWidget& main, QWidget&) { return dialog(&main, Qt::NonModal); }, false},
     };
     PlayField& field = form.field();
-    RaceEngine& race = form.race();
+    RaceEngine& engine = race.engine();
     for (const Blocker& blocker : blockers) {
         SCOPED_TRACE(blocker.name);
         for (const bool tapped : {false, true}) {
             SCOPED_TRACE(tapped ? "motion from the window's own connection" : "Qt's motion");
-            field.setMotionTapped(tapped);
+            padInput.setTapped(tapped);
             const auto move = [&](int quadrant) {
                 if (tapped)
-                    field.pointerMoved(centreOf(form, quadrant));
+                    padInput.pointerAt(centreOf(form, quadrant));
                 else
                     send(field, QEvent::MouseMove, centreOf(form, quadrant), Qt::NoButton,
                          Qt::NoButton);
             };
 
             // A click: starts a race only when nothing blocks the window.
-            race.Retry();
+            engine.Retry();
             {
                 const std::unique_ptr<QWidget> box = blocker.open(form, other);
-                ASSERT_EQ(field.padInputBlocked(), blocker.blocks);
+                ASSERT_EQ(padInput.blocked(), blocker.blocks);
                 click(field, centreOf(form, 0));
-                EXPECT_EQ(race.state(), blocker.blocks ? RaceState::Idle : RaceState::Ready);
+                EXPECT_EQ(engine.state(), blocker.blocks ? RaceState::Idle : RaceState::Ready);
             }
 
             // Motion during READY: off the start quadrant it is a false start,
             // unless the window is blocked.
-            race.Retry();
+            engine.Retry();
             click(field, centreOf(form, 0));
-            ASSERT_EQ(race.state(), RaceState::Ready);
+            ASSERT_EQ(engine.state(), RaceState::Ready);
             {
                 const std::unique_ptr<QWidget> box = blocker.open(form, other);
                 move(1);
-                EXPECT_EQ(race.state(), blocker.blocks ? RaceState::Ready : RaceState::Idle);
+                EXPECT_EQ(engine.state(), blocker.blocks ? RaceState::Ready : RaceState::Idle);
             }
-            EXPECT_FALSE(field.padInputBlocked());
+            EXPECT_FALSE(padInput.blocked());
         }
     }
-    field.setMotionTapped(false);
+    padInput.setTapped(false);
+}
+
+// A modal box already open when the window first shows blocks the pad from
+// the start, and no longer once it has closed.
+TEST_F(Form1Test, AModalBoxOpenBeforeTheWindowShowsBlocksThePad) {
+    {
+        const std::unique_ptr<QWidget> box = dialog(nullptr, Qt::ApplicationModal);
+        form.show();
+        EXPECT_TRUE(padInput.blocked());
+        click(form.field(), centreOf(form, 0));
+        EXPECT_EQ(race.engine().state(), RaceState::Idle);
+    }
+    EXPECT_FALSE(padInput.blocked());
+    click(form.field(), centreOf(form, 0));
+    EXPECT_EQ(race.engine().state(), RaceState::Ready);
 }
 
 } // namespace

@@ -21,12 +21,12 @@ namespace {
 // The main window's menu items, triggered as a player chooses them.
 class MenuCommandsTest : public testing::Test, protected fakes::MainWindow {
   protected:
-    RaceEngine& race() { return form.race(); }
+    RaceEngine& engine() { return race.engine(); }
     void startRace(int quadrant = 0) {
-        race().padClick(quadrant);
+        engine().padClick(quadrant);
         effects.finish();
         effects.finish();
-        ASSERT_EQ(race().state(), RaceState::Running);
+        ASSERT_EQ(engine().state(), RaceState::Running);
     }
 };
 
@@ -40,11 +40,11 @@ TEST_F(MenuCommandsTest, CharactersCheckTheirItemAndShowTheirStandingSpriteAtOnc
         for (int j = 0; j < 6; ++j)
             EXPECT_EQ(form.M_C[j]->isChecked(), j == k);
         // The next counted metre shows the new character running.
-        const int next = (race().CurQuadrant() == -1) ? 1 : race().NextQuadrant();
-        if (race().CurQuadrant() == -1)
-            race().padMove(0);
-        race().padMove(next);
-        const int frame = race().Meters() % 2 + 1;
+        const int next = (engine().CurQuadrant() == -1) ? 1 : engine().NextQuadrant();
+        if (engine().CurQuadrant() == -1)
+            engine().padMove(0);
+        engine().padMove(next);
+        const int frame = engine().Meters() % 2 + 1;
         EXPECT_EQ(form.field().runnerPicture(), pictures::runner(4 * k + frame));
     }
 }
@@ -63,9 +63,9 @@ TEST_F(MenuCommandsTest, SizesSetTheMultiplierThePadAndTheChecks) {
 
 TEST_F(MenuCommandsTest, DirectionChangedDuringARaceRearrangesThePadAndCountingFollows) {
     startRace(0);
-    race().padMove(0); // anchor
-    race().padMove(1); // 1 m clockwise: quadrant 1 is top-right
-    EXPECT_EQ(race().Meters(), 1);
+    engine().padMove(0); // anchor
+    engine().padMove(1); // 1 m clockwise: quadrant 1 is top-right
+    EXPECT_EQ(engine().Meters(), 1);
     form.M_Anticlockwise->trigger();
     EXPECT_TRUE(form.M_Anticlockwise->isChecked());
     EXPECT_FALSE(form.M_Clockwise->isChecked());
@@ -74,17 +74,17 @@ TEST_F(MenuCommandsTest, DirectionChangedDuringARaceRearrangesThePadAndCountingF
     const TwipRect q3 = form.pad().quadrant(3);
     EXPECT_FLOAT_EQ(q3.left, 870);
     EXPECT_FLOAT_EQ(q3.top, 1080);
-    race().padMove(2);
-    race().padMove(3);
-    EXPECT_EQ(race().Meters(), 3);
+    engine().padMove(2);
+    engine().padMove(3);
+    EXPECT_EQ(engine().Meters(), 3);
     form.M_Clockwise->trigger();
     EXPECT_TRUE(form.M_Clockwise->isChecked());
     EXPECT_FLOAT_EQ(form.pad().quadrant(3).left, 120);
-    EXPECT_EQ(race().state(), RaceState::Running);
+    EXPECT_EQ(engine().state(), RaceState::Running);
 }
 
 TEST_F(MenuCommandsTest, AudioTogglesTheSwitchAndLetsAPlayingCueFinish) {
-    race().padClick(0); // READY plays
+    engine().padClick(0); // READY plays
     effects.take();
     music.take();
     form.M_Audio->trigger();
@@ -97,7 +97,7 @@ TEST_F(MenuCommandsTest, AudioTogglesTheSwitchAndLetsAPlayingCueFinish) {
     EXPECT_TRUE(form.M_Audio->isChecked());
     EXPECT_TRUE(effects.log.isEmpty());
     effects.finish(); // the cue ends as it would have
-    EXPECT_EQ(race().state(), RaceState::Set);
+    EXPECT_EQ(engine().state(), RaceState::Set);
 }
 
 TEST_F(MenuCommandsTest, RetryDuringReadySetAndARunGoesHomeAndLeavesTheCuePlaying) {
@@ -107,14 +107,14 @@ TEST_F(MenuCommandsTest, RetryDuringReadySetAndARunGoesHomeAndLeavesTheCuePlayin
     };
     for (const Case& c : {Case{"ready", 0}, Case{"set", 1}, Case{"running", 2}}) {
         SCOPED_TRACE(c.name);
-        race().padClick(0);
+        engine().padClick(0);
         for (int i = 0; i < c.reports; ++i)
             effects.finish();
         effects.take();
         form.M_Retry->trigger();
         EXPECT_EQ(form.windowTitle(), "Pelgor");
-        EXPECT_EQ(race().state(), RaceState::Idle);
-        EXPECT_FALSE(form.Timer1().isEnabled());
+        EXPECT_EQ(engine().state(), RaceState::Idle);
+        EXPECT_FALSE(race.Timer1().isEnabled());
         EXPECT_FLOAT_EQ(form.field().runnerLeft(), 240);
         EXPECT_TRUE(effects.take().isEmpty()); // the current cue plays on
     }

@@ -5,6 +5,8 @@
 #include "race/raceengine.h"
 #include "sound/backgroundmusic.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -56,6 +58,9 @@ class RaceTest : public testing::Test {
         clock.now = at;
         race.timer1Tick();
     }
+
+    // The event loop's next pass, where the finish is reported.
+    static void nextPass() { QCoreApplication::processEvents(); }
 };
 
 TEST_F(RaceTest, ClickWithSoundResetsAndPlaysReadyWithoutTouchingNotify) {
@@ -241,8 +246,21 @@ TEST_F(RaceTest, HundredthEntryFinishesWithTheLastTickTime) {
     EXPECT_EQ(view.sprite, 3);
     EXPECT_FALSE(timer1.enabled);
     EXPECT_NEAR(race.ElapsedTime(), 9.98, 1e-5);
-    EXPECT_EQ(highScoreChecks, 1);
     EXPECT_EQ(effects.take(), (QStringList{"Close", "FileName=/game/Pelgor2.wav", "Open", "Play"}));
+    EXPECT_EQ(highScoreChecks, 0) << "the finish is reported after the entry's handler returns";
+
+    // Before the report: entries count nothing, a click starts nothing.
+    circle(0, 4);
+    race.padClick(1);
+    EXPECT_EQ(race.state(), RaceState::Finished);
+    EXPECT_EQ(race.Meters(), 100);
+    EXPECT_EQ(race.metreTimes().size(), 100u);
+    EXPECT_EQ(view.distance, "100m");
+    EXPECT_TRUE(effects.take().isEmpty());
+    nextPass();
+    EXPECT_EQ(highScoreChecks, 1);
+    nextPass();
+    EXPECT_EQ(highScoreChecks, 1) << "once per finish";
 
     race.padMove(1); // after the finish nothing counts
     EXPECT_EQ(highScoreChecks, 1);
@@ -257,10 +275,9 @@ TEST_F(RaceTest, HundredthEntryFinishesWithTheLastTickTime) {
 // without a finish reports nothing, and the next race starts a new list.
 TEST_F(RaceTest, FinishCarriesItsResultAndTheTimeOfEveryMetre) {
     std::vector<std::pair<float, std::vector<float>>> finishes;
-    QObject::connect(&race, &RaceEngine::finished,
-                     [&](float time, const std::vector<float>& metres) {
-                         finishes.emplace_back(time, metres);
-                     });
+    QObject::connect(
+        &race, &RaceEngine::finished,
+        [&](float time, const std::vector<float>& metres) { finishes.emplace_back(time, metres); });
 
     // A false start and a Retry mid-race leave nothing.
     race.padClick(0);
@@ -284,11 +301,16 @@ TEST_F(RaceTest, FinishCarriesItsResultAndTheTimeOfEveryMetre) {
         race.padMove(metre % 4);
         expected.push_back(float(clock.now - 5000));
     }
+    EXPECT_TRUE(finishes.empty());
+    const float result = race.ElapsedTime();
+    EXPECT_EQ(race.metreTimes(), expected);
+    // What is reported is the race as it finished, whatever came after.
+    tick(6000);
+    nextPass();
     ASSERT_EQ(finishes.size(), 1u);
-    EXPECT_FLOAT_EQ(finishes[0].first, race.ElapsedTime());
+    EXPECT_FLOAT_EQ(finishes[0].first, result);
     EXPECT_FLOAT_EQ(finishes[0].first, 0.125f * 98 + 0.5f); // the last tick, at metre 98
     EXPECT_EQ(finishes[0].second, expected);
-    EXPECT_EQ(race.metreTimes(), expected);
 
     race.padClick(1);
     EXPECT_TRUE(race.metreTimes().empty());
@@ -330,6 +352,7 @@ TEST_F(RaceTest, TimeLimitStopsTheClockButTheRaceRunsOn) {
     circle(0, 100);
     EXPECT_EQ(race.state(), RaceState::Finished);
     EXPECT_NEAR(race.ElapsedTime(), 60.02, 1e-4); // ranked with its real time
+    nextPass();
     EXPECT_EQ(highScoreChecks, 1);
 }
 

@@ -7,6 +7,8 @@
 #include "race/raceengine.h"
 #include "sound/backgroundmusic.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -364,6 +366,7 @@ class EngineRaces : public testing::Test {
             clock.now = schedule.go + at;
             race.padMove(metre % 4);
         }
+        QCoreApplication::processEvents(); // where the finish is reported
         QObject::disconnect(finished);
         EXPECT_EQ(race.state(), RaceState::Finished);
         return run.value_or(pelgor::Run{});
