@@ -1030,7 +1030,8 @@ TEST_F(GameTest, ARaceByTouchKeepsItsOwnBestRunGhostAndExport) {
         race.padMove(entry % 4);
     ASSERT_EQ(race.state(), RaceState::Finished);
     nextPass();
-    EXPECT_EQ(game->race().ghostRun(), byTouch) << "a race with the pointer became the ghost by touch";
+    EXPECT_EQ(game->race().ghostRun(), byTouch)
+        << "a race with the pointer became the ghost by touch";
 
     // Export of the best run by touch.
     dialogs.shown.clear();
