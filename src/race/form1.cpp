@@ -8,6 +8,7 @@
 #include "race/ghost.h"
 #include "race/playfield.h"
 #include "race/pointertap.h"
+#include "race/touchinput.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -91,6 +92,9 @@ Form1::Form1(Program& program, MMControl& effects, BackgroundMusic& music, QWidg
     pointerTap_ = new PointerTap(field_);
     connect(pointerTap_, &PointerTap::motion, field_, &PlayField::pointerMoved);
     connect(pointerTap_, &PointerTap::lost, field_, [this] { field_->setMotionTapped(false); });
+    touch_ = new TouchInput(*field_);
+    connect(touch_, &TouchInput::padClicked, race_.get(), &RaceEngine::padClick);
+    connect(touch_, &TouchInput::padMoved, race_.get(), &RaceEngine::padMove);
     connect(&timer1_.timer(), &QTimer::timeout, race_.get(), &RaceEngine::timer1Tick);
     connect(&timer2_.timer(), &QTimer::timeout, race_.get(), &RaceEngine::timer2Tick);
     connect(race_.get(), &RaceEngine::started, this, [this] { showGhost(0); });

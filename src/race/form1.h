@@ -22,6 +22,7 @@ class BackgroundMusic;
 class MMControl;
 class PlayField;
 class PointerTap;
+class TouchInput;
 struct Program;
 
 // The main window: the field and track with the runner, the read-outs, the
@@ -81,6 +82,8 @@ class Form1 final : public QMainWindow, private RaceView {
 
     const Pad& pad() const { return pad_; }
     PlayField& field() { return *field_; }
+    // The finger and the pen on the pad.
+    TouchInput& touch() { return *touch_; }
 
     // Menu items.
     QAction *M_Retry, *M_HighScore, *M_ClipBoard, *M_LastRace, *M_Quit;
@@ -149,6 +152,7 @@ class Form1 final : public QMainWindow, private RaceView {
     Pad pad_;
     PlayField* field_;
     PointerTap* pointerTap_;
+    TouchInput* touch_;
     QLabel* label1_;
     QLabel* label2_;
     std::unique_ptr<RaceEngine> race_;

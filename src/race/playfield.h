@@ -66,6 +66,7 @@ class PlayField final : public QWidget {
     // leaves the pointer ungrabbed; when it stops, Qt's copy counts again.
     void pointerMoved(QPoint pixel);
     void setMotionTapped(bool tapped) { motionTapped_ = tapped; }
+    bool motionTapped() const { return motionTapped_; }
 
     // While a modal window blocks this one, or a menu is open, the pad takes no
     // clicks and no motion from either path.

@@ -10,7 +10,7 @@
 //                                  Qt made it from a touch (synth) or not (real)
 //   tablet COUNT TYPE X Y          a pen's press, move or release
 // Given --mouse, the window takes no touch events, so that Qt turns touch
-// into mouse events for it.
+// into mouse events for it. As in the game, Qt merges no high-frequency events.
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -124,6 +124,8 @@ class Probe : public QWidget {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the game does: every motion and touch update is delivered as it came.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
     const bool mouseOnly = argc > 1 && std::strcmp(argv[1], "--mouse") == 0;
     Probe probe(!mouseOnly);

@@ -35,6 +35,7 @@
 #define _POSIX_C_SOURCE 200809L
 
 #include <errno.h>
+#include <signal.h>
 #include <linux/input-event-codes.h>
 #include <stdarg.h>
 #include <stdbool.h>
@@ -743,6 +744,12 @@ static void run_command(struct server* server, char* line) {
     reply("ok");
 }
 
+static int end_on_signal(int signal, void* data) {
+    (void)signal;
+    wl_display_terminate(((struct server*)data)->display);
+    return 0;
+}
+
 static int read_commands(int fd, uint32_t mask, void* data) {
     struct server* server = data;
     if (mask & (WL_EVENT_HANGUP | WL_EVENT_ERROR)) {
@@ -872,6 +879,11 @@ int main(void) {
 
     wl_event_loop_add_fd(wl_display_get_event_loop(server.display), STDIN_FILENO, WL_EVENT_READABLE,
                          read_commands, &server);
+
+    // Ended by a signal, it ends its Xwayland and removes the sockets.
+    struct wl_event_loop* loop = wl_display_get_event_loop(server.display);
+    wl_event_loop_add_signal(loop, SIGTERM, end_on_signal, &server);
+    wl_event_loop_add_signal(loop, SIGINT, end_on_signal, &server);
 
     wl_display_run(server.display);
 

@@ -1,0 +1,128 @@
+#include "race/touchinput.h"
+
+#include "race/playfield.h"
+
+#include <QTabletEvent>
+#include <QTouchEvent>
+
+namespace pelgor {
+
+TouchInput::TouchInput(PlayField& field) : QObject(&field), field_(field) {
+    field.setAttribute(Qt::WA_AcceptTouchEvents);
+    // A pen's hover comes as tablet motion only while the field tracks it.
+    field.setAttribute(Qt::WA_TabletTracking);
+    field.installEventFilter(this);
+}
+
+bool TouchInput::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &field_)
+        return false;
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        touch(static_cast<QTouchEvent&>(*event));
+        event->accept();
+        return true;
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        pen(static_cast<QTabletEvent&>(*event));
+        event->accept();
+        return true;
+    case QEvent::MouseButtonPress:
+        // Touch and pen make no mouse events here: this press is the mouse's.
+        lastClickByTouch_ = false;
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TouchInput::onPad(QPointF at) const {
+    return field_.quadrantAt(at.toPoint()) >= 0;
+}
+
+void TouchInput::touch(QTouchEvent& event) {
+    // A new sequence: no point of an earlier one is down (its end may not
+    // have come here while a modal window blocked the window).
+    if (event.type() == QEvent::TouchBegin || event.type() == QEvent::TouchCancel) {
+        driver_.reset();
+        strays_.clear();
+    }
+    if (event.type() == QEvent::TouchCancel)
+        return;
+    for (const QEventPoint& point : event.points()) {
+        const bool down = point.state() == QEventPoint::Pressed;
+        if (point.state() == QEventPoint::Released) {
+            if (driver_ == point.id())
+                driver_.reset();
+            strays_.remove(point.id());
+            continue;
+        }
+        // A point that comes down while another drives is passed over for
+        // as long as it lasts.
+        if (down && (driver_ || penDown_))
+            strays_.insert(point.id());
+        if (!driver_ && !penDown_ && !strays_.contains(point.id()) && onPad(point.position()))
+            driver_ = point.id();
+        if (driver_ != point.id())
+            continue;
+        // A point that stays where it was enters nothing anew.
+        if (point.state() == QEventPoint::Stationary)
+            continue;
+        drive(point.position(), down, false);
+    }
+    if (event.type() == QEvent::TouchEnd) {
+        driver_.reset();
+        strays_.clear();
+    }
+}
+
+void TouchInput::pen(QTabletEvent& event) {
+    switch (event.type()) {
+    case QEvent::TabletPress:
+        if (driver_ || event.button() != Qt::LeftButton)
+            return;
+        penDown_ = true;
+        drive(event.position(), true, true);
+        return;
+    case QEvent::TabletRelease:
+        if (event.button() == Qt::LeftButton)
+            penDown_ = false;
+        return;
+    default:
+        if (!driver_)
+            drive(event.position(), false, true);
+        return;
+    }
+}
+
+void TouchInput::drive(QPointF at, bool down, bool pen) {
+    if (field_.padInputBlocked())
+        return;
+    const int quadrant = field_.quadrantAt(at.toPoint());
+    if (quadrant < 0)
+        return;
+    // The click first: a touch that comes down in READY on another quadrant
+    // is a false start and no new race, and one that starts a race enters
+    // its start quadrant.
+    if (down) {
+        lastClickByTouch_ = true;
+        const bool first = !touchClicked_;
+        touchClicked_ = true;
+        emit padClicked(quadrant);
+        if (first)
+            emit firstTouchClick();
+        // The click may have shown a box, which blocks what follows.
+        if (field_.padInputBlocked())
+            return;
+    }
+    // Where the window's own X connection reports the pointer's motion, a
+    // pen's comes from there.
+    if (!pen || !field_.motionTapped() || down)
+        emit padMoved(quadrant);
+}
+
+} // namespace pelgor

@@ -1,0 +1,395 @@
+#include "fakes/mainwindow.h"
+#include "race/form1.h"
+#include "race/playfield.h"
+#include "race/touchinput.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QSignalSpy>
+#include <QTabletEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace pelgor;
+
+namespace {
+
+// The centre of a quadrant, in the play field's pixels.
+QPoint centreOf(const Form1& form, int quadrant) {
+    const TwipRect q = form.pad().quadrant(quadrant);
+    return QPoint(static_cast<int>((q.left + q.width / 2) / 15),
+                  static_cast<int>((q.top + q.height / 2) / 15));
+}
+
+// A point on the field right of the pad, on none of its quadrants.
+QPoint besidePad(const Form1& form) {
+    const TwipRect q = form.pad().quadrant(1);
+    return QPoint(static_cast<int>((q.left + 3 * q.width) / 15),
+                  static_cast<int>((q.top + q.height / 2) / 15));
+}
+
+// The main window, shown, silent, with a touch screen and a pen; the race's
+// touches go through Qt as a touch screen's would, so that Qt makes whatever
+// mouse events it makes of them.
+class TouchTest : public testing::Test, public fakes::MainWindow {
+  public:
+    TouchTest() {
+        program.options.AudioOn = false;
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+
+    PlayField& field = form.field();
+    RaceEngine& race = form.race();
+    QPointingDevice* screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    QPointingDevice pen{"pen",
+                        1000,
+                        QInputDevice::DeviceType::Stylus,
+                        QPointingDevice::PointerType::Pen,
+                        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure,
+                        1,
+                        2};
+    QSignalSpy mouseMoves{&field, &PlayField::padMoved};
+    QSignalSpy mouseClicks{&field, &PlayField::padClicked};
+
+    QPoint centre(int quadrant) const { return centreOf(form, quadrant); }
+
+    // One touch screen's events: as a platform reports them, each carries
+    // every point that is down (here the others as moved to where they are).
+    std::map<int, QPoint> fingers; // the points down, where they are
+
+    void touch(int id, QPoint at, QEventPoint::State state) {
+        QTest::QTouchEventWidgetSequence event = QTest::touchEvent(&field, screen);
+        for (const auto& [other, place] : fingers)
+            if (other != id)
+                event.move(other, place, &field);
+        if (state == QEventPoint::Pressed)
+            event.press(id, at, &field);
+        else if (state == QEventPoint::Released)
+            event.release(id, at, &field);
+        else
+            event.move(id, at, &field);
+        event.commit();
+        if (state == QEventPoint::Released)
+            fingers.erase(id);
+        else
+            fingers[id] = at;
+    }
+    void down(int id, QPoint at) { touch(id, at, QEventPoint::Pressed); }
+    void moveTo(int id, QPoint at) { touch(id, at, QEventPoint::Updated); }
+    void up(int id, QPoint at) { touch(id, at, QEventPoint::Released); }
+    void liftAll() {
+        while (!fingers.empty())
+            up(fingers.begin()->first, fingers.begin()->second);
+    }
+
+    // Finger `id` through the entries `from` to `to` of a race from quadrant
+    // 0, one touch update each.
+    void circle(int id, int from, int to) {
+        for (int entry = from; entry <= to; ++entry)
+            moveTo(id, centre(entry % 4));
+    }
+
+    void penEvent(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QTabletEvent event(type, &pen, at, field.mapToGlobal(at), buttons ? 0.5 : 0.0, 0, 0, 0, 0,
+                           0, Qt::NoModifier, button, buttons);
+        QApplication::sendEvent(&field, &event);
+    }
+    void penDown(QPoint at) { penEvent(QEvent::TabletPress, at, Qt::LeftButton, Qt::LeftButton); }
+    void penMove(QPoint at, bool touching) {
+        penEvent(QEvent::TabletMove, at, Qt::NoButton, touching ? Qt::LeftButton : Qt::NoButton);
+    }
+    void penUp(QPoint at) { penEvent(QEvent::TabletRelease, at, Qt::LeftButton, Qt::NoButton); }
+
+    void toGo() {
+        ASSERT_EQ(race.state(), RaceState::Ready);
+        race.timer2Tick();
+        ASSERT_EQ(race.state(), RaceState::Running);
+    }
+
+    // Nothing reached the race by the mouse's path: Qt made no mouse events
+    // of the touches and the pen.
+    void expectNoMouse() {
+        EXPECT_EQ(mouseMoves.count(), 0);
+        EXPECT_EQ(mouseClicks.count(), 0);
+        EXPECT_EQ(field.pointerQuadrant(), -1);
+    }
+};
+
+// Each way of racing by touch, from the click to the 101st entry: the race
+// starts at the touch (whether the finger stays or lifts), counts every
+// update that enters the next quadrant, and finishes on exactly the 101st
+// entry, the first after GO only anchoring the count.
+TEST_F(TouchTest, AFingerOrAPenStartsTheRaceAtItsTouchAndFinishesOnThe101stEntry) {
+    struct Way {
+        const char* name;
+        std::function<void(TouchTest&)> click;      // on quadrant 0
+        std::function<void(TouchTest&, int)> enter; // entry n of the race
+        std::function<void(TouchTest&)> lift;
+    };
+    const std::vector<Way> ways{
+        {"finger held from the click", [](TouchTest& t) { t.down(0, t.centre(0)); },
+         [](TouchTest& t, int n) { t.moveTo(0, t.centre(n % 4)); },
+         [](TouchTest& t) { t.up(0, t.centre(0)); }},
+        {"finger lifted after the click, put down again at GO",
+         [](TouchTest& t) {
+             t.down(0, t.centre(0));
+             t.up(0, t.centre(0));
+         },
+         [](TouchTest& t, int n) {
+             if (n == 1)
+                 t.down(1, t.centre(1));
+             else
+                 t.moveTo(1, t.centre(n % 4));
+         },
+         [](TouchTest& t) { t.up(1, t.centre(0)); }},
+        {"finger lifted and put down on each quadrant",
+         [](TouchTest& t) {
+             t.down(0, t.centre(0));
+             t.up(0, t.centre(0));
+         },
+         [](TouchTest& t, int n) {
+             t.down(n, t.centre(n % 4));
+             t.up(n, t.centre(n % 4));
+         },
+         [](TouchTest&) {}},
+        {"pen pressed from the click", [](TouchTest& t) { t.penDown(t.centre(0)); },
+         [](TouchTest& t, int n) { t.penMove(t.centre(n % 4), true); },
+         [](TouchTest& t) { t.penUp(t.centre(0)); }},
+        {"pen tapped, then hovering",
+         [](TouchTest& t) {
+             t.penDown(t.centre(0));
+             t.penUp(t.centre(0));
+         },
+         [](TouchTest& t, int n) { t.penMove(t.centre(n % 4), false); }, [](TouchTest&) {}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        race.Retry();
+        way.click(*this);
+        ASSERT_EQ(race.state(), RaceState::Ready);
+        EXPECT_TRUE(form.touch().lastClickByTouch());
+        toGo();
+        for (int n = 1; n <= 100; ++n)
+            way.enter(*this, n);
+        EXPECT_EQ(race.Meters(), 99);
+        ASSERT_EQ(race.state(), RaceState::Running);
+        way.enter(*this, 101);
+        EXPECT_EQ(race.state(), RaceState::Finished);
+        way.lift(*this);
+        expectNoMouse();
+    }
+}
+
+// During READY a driving point that enters another quadrant is a false start,
+// as the pointer is; stray points make none.
+TEST_F(TouchTest, OnlyTheDrivingPointMakesAFalseStart) {
+    struct Case {
+        const char* name;
+        std::function<void(TouchTest&)> during;
+        RaceState after;
+    };
+    const std::vector<Case> cases{
+        {"the finger moves within quadrant 0",
+         [](TouchTest& t) { t.moveTo(0, t.centre(0) + QPoint(5, 5)); }, RaceState::Ready},
+        {"the finger lifts", [](TouchTest& t) { t.up(0, t.centre(0)); }, RaceState::Ready},
+        {"the finger moves into quadrant 1", [](TouchTest& t) { t.moveTo(0, t.centre(1)); },
+         RaceState::Idle},
+        {"the finger lifts and touches quadrant 2",
+         [](TouchTest& t) {
+             t.up(0, t.centre(0));
+             t.down(1, t.centre(2));
+         },
+         RaceState::Idle},
+        {"a second finger touches quadrant 1 and moves to 2",
+         [](TouchTest& t) {
+             t.down(1, t.centre(1));
+             t.moveTo(1, t.centre(2));
+         },
+         RaceState::Ready},
+        {"a palm beside the pad comes onto quadrant 3",
+         [](TouchTest& t) {
+             t.down(1, besidePad(t.form));
+             t.moveTo(1, t.centre(3));
+         },
+         RaceState::Ready},
+        {"the finger lifts while a second one stays on quadrant 1 and moves",
+         [](TouchTest& t) {
+             t.down(1, t.centre(1));
+             t.up(0, t.centre(0));
+             t.moveTo(1, t.centre(2));
+             t.moveTo(1, t.centre(3));
+         },
+         RaceState::Ready},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        race.Retry();
+        down(0, centre(0));
+        ASSERT_EQ(race.state(), RaceState::Ready);
+        c.during(*this);
+        EXPECT_EQ(race.state(), c.after);
+        // Every finger off the screen before the next case.
+        QTest::touchEvent(&field, screen)
+            .release(0, centre(0), &field)
+            .release(1, centre(0), &field);
+    }
+    expectNoMouse();
+}
+
+// After GO, points that did not drive count nothing, however they circle,
+// and a touch beside the pad neither clicks nor counts.
+TEST_F(TouchTest, StrayTouchesCountNothing) {
+    const QPoint beside = besidePad(form);
+    down(5, beside);
+    up(5, beside);
+    EXPECT_EQ(race.state(), RaceState::Idle) << "a tap beside the pad is no click";
+
+    down(0, centre(0));
+    toGo();
+    circle(0, 1, 11); // anchored, then 10 metres
+    ASSERT_EQ(race.Meters(), 10);
+
+    down(1, centre(0));
+    circle(1, 1, 20); // a second finger round the pad
+    down(2, beside);
+    circle(2, 12, 30); // a palm from beside the pad onto it
+    EXPECT_EQ(race.Meters(), 10);
+
+    up(0, centre(11 % 4));
+    circle(1, 12, 20); // the second finger after the first has lifted
+    EXPECT_EQ(race.Meters(), 10);
+
+    up(1, centre(0));
+    // The first finger touches again, on the next quadrant, while the palm
+    // stays: it drives again.
+    down(3, centre(12 % 4));
+    circle(3, 13, 15);
+    EXPECT_EQ(race.Meters(), 14);
+    up(2, centre(0));
+    expectNoMouse();
+}
+
+std::unique_ptr<QWidget> modalBox(QWidget& owner) {
+    auto box = std::make_unique<QDialog>(&owner);
+    box->setWindowModality(Qt::WindowModal);
+    box->show();
+    return box;
+}
+
+// A modal box keeps every touch from the race, as it keeps the mouse; a
+// finger that was down when the box came and lifted under it leaves nothing
+// behind, so the next touch after the box drives.
+TEST_F(TouchTest, AModalBoxBlocksTouchAndThePenAndLeavesNoPointBehind) {
+    {
+        const std::unique_ptr<QWidget> box = modalBox(form);
+        ASSERT_TRUE(field.padInputBlocked());
+        down(0, centre(0));
+        up(0, centre(0));
+        penDown(centre(0));
+        penUp(centre(0));
+        EXPECT_EQ(race.state(), RaceState::Idle);
+    }
+
+    down(1, centre(0));
+    toGo();
+    circle(1, 1, 3);
+    ASSERT_EQ(race.Meters(), 2);
+    {
+        const std::unique_ptr<QWidget> box = modalBox(form);
+        circle(1, 4, 8);
+        penMove(centre(0), false);
+        up(1, centre(0));
+    }
+    EXPECT_EQ(race.Meters(), 2);
+    down(2, centre(3));
+    circle(2, 4, 5);
+    EXPECT_EQ(race.Meters(), 4) << "the finger after the box drives";
+}
+
+// A finger that lifts while a menu is open (whose popup takes the touch)
+// leaves nothing behind either: the next touch on the pad drives.
+TEST_F(TouchTest, AFingerLiftedUnderAMenuLeavesNoPointBehind) {
+    down(1, centre(0));
+    ASSERT_EQ(race.state(), RaceState::Ready);
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("item"));
+        menu.popup(form.mapToGlobal(QPoint(400, 100)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        ASSERT_TRUE(field.padInputBlocked());
+        up(1, centre(0));
+        menu.close();
+    }
+    ASSERT_FALSE(field.padInputBlocked());
+    race.Retry();
+    down(2, centre(0));
+    EXPECT_EQ(race.state(), RaceState::Ready);
+    up(2, centre(0));
+}
+
+// The race knows which input clicked it: a finger or a pen, or the mouse.
+TEST_F(TouchTest, TheLastClickSaysWhetherItWasByTouch) {
+    QSignalSpy first(&form.touch(), &TouchInput::firstTouchClick);
+    const auto mouseClick = [this] {
+        QTest::mouseClick(&field, Qt::LeftButton, Qt::NoModifier, centre(0));
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> click;
+        bool byTouch;
+    };
+    const std::vector<Step> steps{
+        {"the mouse", mouseClick, false},
+        {"a finger", [this] { down(0, centre(0)); }, true},
+        {"the mouse again", mouseClick, false},
+        {"a pen",
+         [this] {
+             penDown(centre(0));
+             penUp(centre(0));
+         },
+         true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        race.Retry();
+        step.click();
+        EXPECT_EQ(race.state(), RaceState::Ready);
+        EXPECT_EQ(form.touch().lastClickByTouch(), step.byTouch);
+        liftAll();
+    }
+    EXPECT_EQ(first.count(), 1) << "once a session";
+}
+
+// Where the window's own X connection reports the pointer's motion, a pen's
+// motion comes from there alone: its tablet motion counts nothing and makes
+// no false start, while its press still clicks.
+TEST_F(TouchTest, APensMotionComesFromTheTapWhereThereIsOne) {
+    field.setMotionTapped(true);
+    penDown(centre(0));
+    ASSERT_EQ(race.state(), RaceState::Ready) << "the pen still clicks";
+    penMove(centre(1), true);
+    EXPECT_EQ(race.state(), RaceState::Ready);
+    penMove(centre(0), true);
+    toGo();
+    for (int n = 1; n <= 5; ++n)
+        penMove(centre(n % 4), true);
+    EXPECT_EQ(race.Meters(), 0);
+    for (int n = 1; n <= 5; ++n)
+        field.pointerMoved(centre(n % 4)); // the pen's motion, from the tap
+    EXPECT_EQ(race.Meters(), 4);
+    penUp(centre(1));
+    field.setMotionTapped(false);
+}
+
+} // namespace
