@@ -32,7 +32,7 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 nice -n 10 cmake --build "$build" -j "${JOBS:-1}" --target pelgor pelgor-music pelgor_sounds pelgor_music \
     baseline_window startup_probe bench_race_clock bench_input bench_player sound_onsets \
-    test_wayland_input >/dev/null
+    test_wayland_input test_touch_compositor >/dev/null
 for program in app/pelgor app/pelgor-music bench/{baseline_window,startup_probe,bench_race_clock,bench_input,bench_player}; do
     [ -x "$build/$program" ] || { echo "error: $build/$program was not built" >&2; exit 1; }
 done
@@ -328,5 +328,8 @@ echo "  goal: 100 % of entries counted at 1000 events per second and at burst ra
 echo "== Input: entries counted under a Wayland compositor (input_path_sway.sh, headless sway)"
 PELGOR_WAYLAND_INPUT=$build/tests/wayland/test_wayland_input RUNS=3 \
     bash "$here/input_path_sway.sh" "$build/app" 2>/dev/null | sed 's/^/  /'
+echo "== Input: entries counted by touch on a compositor with a touch screen (touch_path.sh)"
+PELGOR_TOUCH_COMPOSITOR=$build/tests/wayland/touchcompositor/test_touch_compositor RUNS=3 \
+    bash "$here/touch_path.sh" "$build/app" 2>/dev/null | sed 's/^/  /'
 echo
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
