@@ -4,6 +4,7 @@
 #include "app/platform.h"
 #include "pictures/fonts.h"
 #include "race/form1.h"
+#include "race/touchinput.h"
 #include "sound/audiooutput.h"
 #include "sound/cueplayer.h"
 #include "sound/soundswitch.h"
@@ -209,6 +210,14 @@ void Game::connectParts() {
             racePad_ = RacePad::Changed;
     });
     connect(form, &Form1::lastRaceRequested, this, &Game::showLastRace);
+    // A finger on a pad too small for it: a larger one is offered, once.
+    connect(&form->touch(), &TouchInput::largerPadSuggested, this, [this, form](int size) {
+        const QString text = QStringLiteral("The pad is small for a finger.") + CR +
+                             QStringLiteral("Make it larger (Rotate Size x%1)?").arg(size);
+        if (dialogs_.message(text, Dialogs::Buttons::YesNo, Dialogs::Icon::Information,
+                             QStringLiteral("Pelgor")) == Dialogs::Answer::Yes)
+            form->chooseRotateSize(size);
+    });
     connect(records, &Records::firstPlaceTaken, form, [form] { form->showHighScoreItems(true); });
     connect(records, &Records::copied, this, [](const QString& text) {
         QClipboard* clipboard = QGuiApplication::clipboard();

@@ -2,10 +2,40 @@
 
 #include "race/playfield.h"
 
+#include "base/twips.h"
+
+#include <QScreen>
 #include <QTabletEvent>
 #include <QTouchEvent>
 
 namespace pelgor {
+
+std::optional<int> padSizeForTouch(double x1Width, double currentWidth) {
+    if (!(x1Width > 0) || currentWidth >= TouchQuadrantMillimetres)
+        return std::nullopt;
+    // The smallest size that is wide enough, or the largest there is.
+    int size = 1;
+    while (size < 5 && size * x1Width < TouchQuadrantMillimetres)
+        ++size;
+    if (size * x1Width <= currentWidth)
+        return std::nullopt;
+    return size;
+}
+
+std::optional<int> TouchInput::suggestedPadSize() const {
+    const QScreen* screen = field_.screen();
+    if (!screen)
+        return std::nullopt;
+    // The screen's own size where it gives a likely one, else the usual 96
+    // dots per inch.
+    double dpi = screen->physicalDotsPerInchX();
+    if (!(dpi >= 50 && dpi <= 1000))
+        dpi = 96;
+    const double millimetresPerPixel = screen->devicePixelRatio() * 25.4 / dpi;
+    const double x1Width = toPixels(750) * millimetresPerPixel;
+    const double currentWidth = field_.quadrantRect(0).width() * millimetresPerPixel;
+    return padSizeForTouch(x1Width, currentWidth);
+}
 
 TouchInput::TouchInput(PlayField& field) : QObject(&field), field_(field) {
     field.setAttribute(Qt::WA_AcceptTouchEvents);
@@ -112,9 +142,14 @@ void TouchInput::drive(QPointF at, bool down, bool pen) {
         lastClickByTouch_ = true;
         const bool first = !touchClicked_;
         touchClicked_ = true;
-        emit padClicked(quadrant);
-        if (first)
+        if (first) {
             emit firstTouchClick();
+            if (const std::optional<int> size = suggestedPadSize()) {
+                emit largerPadSuggested(*size);
+                return;
+            }
+        }
+        emit padClicked(quadrant);
         // The click may have shown a box, which blocks what follows.
         if (field_.padInputBlocked())
             return;

@@ -14,6 +14,17 @@ namespace pelgor {
 
 class PlayField;
 
+// A finger is about a centimetre wide and covers what it touches: a quadrant
+// it circles over should be at least two fingertips wide (the x1 pad's is
+// about 1.3 cm on a screen of 96 dots per inch).
+inline constexpr double TouchQuadrantMillimetres = 20;
+
+// The smallest rotate size (up to 5) whose quadrants are at least
+// TouchQuadrantMillimetres wide, given the width of an x1 quadrant in
+// millimetres; nothing when quadrants of `currentWidth` millimetres are that
+// wide already, or when no larger size is wider than the current one.
+std::optional<int> padSizeForTouch(double x1Width, double currentWidth);
+
 // A finger or a pen on the play field, turned into the pad's clicks and
 // entries as the pointer makes them.
 //
@@ -54,6 +65,10 @@ class TouchInput final : public QObject {
     void padMoved(int index);
     // The first pad click of the session made by a finger or a pen.
     void firstTouchClick();
+    // At the session's first touch on the pad, when its quadrants are too
+    // small for a finger on this screen: the rotate size that would serve. The
+    // touch clicks nothing then.
+    void largerPadSuggested(int size);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,6 +81,8 @@ class TouchInput final : public QObject {
     // come down.
     void drive(QPointF at, bool down, bool pen);
     bool onPad(QPointF at) const;
+    // The rotate size to suggest for this screen, if any.
+    std::optional<int> suggestedPadSize() const;
 
     PlayField& field_;
     std::optional<int> driver_; // the driving touch point's id

@@ -8,15 +8,18 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabletEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +44,9 @@ QPoint besidePad(const Form1& form) {
 // The main window, shown, silent, with a touch screen and a pen; the race's
 // touches go through Qt as a touch screen's would, so that Qt makes whatever
 // mouse events it makes of them.
-class TouchTest : public testing::Test, public fakes::MainWindow {
+class TouchWindow : public testing::Test, public fakes::MainWindow {
   public:
-    TouchTest() {
+    TouchWindow() {
         program.options.AudioOn = false;
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -123,6 +126,17 @@ class TouchTest : public testing::Test, public fakes::MainWindow {
         EXPECT_EQ(mouseMoves.count(), 0);
         EXPECT_EQ(mouseClicks.count(), 0);
         EXPECT_EQ(field.pointerQuadrant(), -1);
+    }
+};
+
+// The window after the session's first touch, which may have offered a
+// larger pad rather than clicking.
+class TouchTest : public TouchWindow {
+  public:
+    TouchTest() {
+        down(9, centre(0));
+        up(9, centre(0));
+        race.Retry();
     }
 };
 
@@ -338,9 +352,80 @@ TEST_F(TouchTest, AFingerLiftedUnderAMenuLeavesNoPointBehind) {
     up(2, centre(0));
 }
 
+// A quadrant two fingertips wide: the smallest size that gives one is
+// offered, or the largest there is, and only when it is wider than the pad
+// now (whose size a data file may make any).
+TEST(PadSizeForTouch, TheSmallestSizeWideEnoughForAFinger) {
+    const struct {
+        double x1, current;
+        std::optional<int> size;
+    } rows[] = {
+        {13.2, 13.2, 2},            // 96 dots per inch
+        {13.2, 26.4, std::nullopt}, // already x2
+        {13.2, 20, std::nullopt},   // a data file's size, exactly wide enough
+        {13.2, 19.9, 2},
+        {6.6, 6.6, 4}, // 192 dots per inch, not scaled: x3 is 19.8
+        {6.6, 13.2, 4},
+        {10, 10, 2},            // exactly wide enough at x2
+        {20, 20, std::nullopt}, // exactly wide enough at x1
+        {19.99, 19.99, 2},
+        {3, 3, 5},             // none is wide enough: the largest
+        {3, 15, std::nullopt}, // and it is the size now
+        {3, 21, std::nullopt}, // a data file's x7
+        {0, 0, std::nullopt},
+        {std::nan(""), 10, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.x1 << " mm at x1, " << row.current << " mm now");
+        EXPECT_EQ(padSizeForTouch(row.x1, row.current), row.size);
+    }
+}
+
+// The session's first touch on a pad too small for a finger offers a larger
+// one instead of clicking; the next touch clicks, and nothing is offered
+// again. A pad large enough is offered nothing.
+TEST_F(TouchWindow, TheFirstTouchOnASmallPadOffersALargerOneOnce) {
+    QSignalSpy offered(&form.touch(), &TouchInput::largerPadSuggested);
+    QSignalSpy first(&form.touch(), &TouchInput::firstTouchClick);
+    const QScreen* screen = form.screen();
+    const double dpi = screen->physicalDotsPerInchX();
+    const double x1 =
+        50 * screen->devicePixelRatio() * 25.4 / (dpi >= 50 && dpi <= 1000 ? dpi : 96);
+    if (x1 >= TouchQuadrantMillimetres)
+        GTEST_SKIP() << "this screen's x1 pad is wide enough for a finger";
+
+    down(0, centre(0));
+    ASSERT_EQ(offered.count(), 1);
+    const int size = offered.at(0).at(0).toInt();
+    EXPECT_GT(size, 1);
+    EXPECT_LE(size, 5);
+    EXPECT_EQ(race.state(), RaceState::Idle) << "the offering touch clicks nothing";
+    up(0, centre(0));
+
+    down(1, centre(0));
+    EXPECT_EQ(race.state(), RaceState::Ready);
+    up(1, centre(0));
+    EXPECT_EQ(offered.count(), 1);
+    EXPECT_EQ(first.count(), 1);
+}
+
+TEST_F(TouchWindow, APadLargeEnoughIsOfferedNothing) {
+    QSignalSpy offered(&form.touch(), &TouchInput::largerPadSuggested);
+    form.chooseRotateSize(5);
+    const QScreen* screen = form.screen();
+    const double dpi = screen->physicalDotsPerInchX();
+    const double x5 =
+        250 * screen->devicePixelRatio() * 25.4 / (dpi >= 50 && dpi <= 1000 ? dpi : 96);
+    if (x5 < TouchQuadrantMillimetres)
+        GTEST_SKIP() << "even this screen's x5 pad is small for a finger";
+    down(0, centre(0));
+    EXPECT_EQ(offered.count(), 0);
+    EXPECT_EQ(race.state(), RaceState::Ready);
+    up(0, centre(0));
+}
+
 // The race knows which input clicked it: a finger or a pen, or the mouse.
 TEST_F(TouchTest, TheLastClickSaysWhetherItWasByTouch) {
-    QSignalSpy first(&form.touch(), &TouchInput::firstTouchClick);
     const auto mouseClick = [this] {
         QTest::mouseClick(&field, Qt::LeftButton, Qt::NoModifier, centre(0));
     };
@@ -368,7 +453,6 @@ TEST_F(TouchTest, TheLastClickSaysWhetherItWasByTouch) {
         EXPECT_EQ(form.touch().lastClickByTouch(), step.byTouch);
         liftAll();
     }
-    EXPECT_EQ(first.count(), 1) << "once a session";
 }
 
 // Where the window's own X connection reports the pointer's motion, a pen's
