@@ -47,6 +47,7 @@ for PLATFORM in wayland xcb; do
     [ "$PLATFORM" = wayland ] && name=native || name=xwayland
     start_game
     locate_field
+    decline_larger_pad
     for mode in "1000:1 ms apart" "0:in one burst"; do
         counts=()
         for ((run = 0; run < ${RUNS:-3}; run++)); do

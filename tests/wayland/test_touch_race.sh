@@ -2,6 +2,9 @@
 # The game raced by touch on a compositor with a touch screen, natively
 # (PLATFORM=wayland) or through Xwayland (PLATFORM=xcb), where Qt gets X Input
 # touch events and the window's own X connection listens for motion too:
+#   - the session's first touch offers a larger pad (the x1 pad is small for a
+#     finger here) and clicks nothing; the box keeps touches from the race,
+#     and a finger on its No button answers it;
 #   - a finger's touch on quadrant 0 is the click that starts the race, and
 #     every entry of the finger into the next quadrant counts: the race
 #     finishes on exactly its 101st entry (the anchoring one and 100 metres),
@@ -121,6 +124,8 @@ start_compositor
 write_data_file "#TRUE#" 1 0 "#FALSE#"
 start_game
 locate_field
+decline_larger_pad
+echo "$RUN: the first touch offered a larger pad, and a finger on No kept it"
 for part in "${PARTS[@]}"; do
     case $part in
     held-spaced) race_held "1 ms apart" spaced ;;

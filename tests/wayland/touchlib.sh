@@ -227,6 +227,7 @@ locate_field() {
     [ -n "$row" ] || fail "${RUN:-the game}: could not find the field in the window"
     CLIENT_X=$x
     CLIENT_Y=$((y + row - 8))
+    read -r _ _ _ _ _ MAIN_HEIGHT <<<"$(window_info "$WIN")"
 }
 
 # The quadrant centres of entries `from` to `to` of a race from quadrant 0,
@@ -259,4 +260,24 @@ answer_goal() {
     focus_window "$WIN"
     keys F2
     wait_caption "Pelgor" 5
+}
+
+# The session's first touch on the pad: on this output the x1 pad is small for
+# a finger, and the touch offers a larger one in a box rather than clicking.
+# A finger declines it on the box's No button, the right one at the bottom
+# (Qt makes the click of the touch); the pad stays as it was.
+decline_larger_pad() {
+    local box x y w h
+    touch_tap 0 $(centre 0)
+    poll_until 5 window_id_into box Pelgor "$WIN" || fail "${RUN:-}: the first touch offered no larger pad"
+    settle_window "$box"
+    shot larger-pad-offered
+    touch_tap 0 $(centre 0)
+    [ "$(caption)" = "Pelgor with Lumo!" ] || fail "${RUN:-}: a touch went past the box to the race"
+    read -r _ _ x y w h <<<"$(window_info "$box")"
+    touch_tap 0 $((x + w - 51)) $((y + h - 24))
+    poll_until 5 window_gone "$box" || fail "${RUN:-}: a finger on No did not close the larger pad's box"
+    [ "$(caption)" = "Pelgor with Lumo!" ] || fail "${RUN:-}: the offering touch started a race: '$(caption)'"
+    read -r _ _ _ _ _ h <<<"$(window_info "$WIN")"
+    [ "$h" = "$MAIN_HEIGHT" ] || fail "${RUN:-}: the pad changed after No: the window is $h high, not $MAIN_HEIGHT"
 }
