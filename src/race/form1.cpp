@@ -9,6 +9,7 @@
 #include "race/playfield.h"
 #include "race/pointertap.h"
 #include "race/touchinput.h"
+#include "race/touchtap.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -95,6 +96,9 @@ Form1::Form1(Program& program, MMControl& effects, BackgroundMusic& music, QWidg
     touch_ = new TouchInput(*field_);
     connect(touch_, &TouchInput::padClicked, race_.get(), &RaceEngine::padClick);
     connect(touch_, &TouchInput::padMoved, race_.get(), &RaceEngine::padMove);
+    touchTap_ = new TouchTap(field_);
+    connect(touchTap_, &TouchTap::touched, touch_, &TouchInput::rawTouch);
+    connect(touchTap_, &TouchTap::lost, touch_, [this] { touch_->setTouchTapped(false); });
     connect(&timer1_.timer(), &QTimer::timeout, race_.get(), &RaceEngine::timer1Tick);
     connect(&timer2_.timer(), &QTimer::timeout, race_.get(), &RaceEngine::timer2Tick);
     connect(race_.get(), &RaceEngine::started, this, [this] { showGhost(0); });
@@ -348,6 +352,8 @@ void Form1::showEvent(QShowEvent* event) {
     fitHeight(); // the frame is known now
     pointerTap_->attach();
     field_->setMotionTapped(pointerTap_->isActive());
+    touchTap_->attach();
+    touch_->setTouchTapped(touchTap_->isActive());
 }
 
 // A window manager frames the window after it is shown: it reparents it into

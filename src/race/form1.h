@@ -23,6 +23,7 @@ class MMControl;
 class PlayField;
 class PointerTap;
 class TouchInput;
+class TouchTap;
 struct Program;
 
 // The main window: the field and track with the runner, the read-outs, the
@@ -153,6 +154,7 @@ class Form1 final : public QMainWindow, private RaceView {
     PlayField* field_;
     PointerTap* pointerTap_;
     TouchInput* touch_;
+    TouchTap* touchTap_;
     QLabel* label1_;
     QLabel* label2_;
     std::unique_ptr<RaceEngine> race_;

@@ -95,12 +95,22 @@ void TouchInput::touch(QTouchEvent& event) {
         // as long as it lasts.
         if (down && (driver_ || penDown_))
             strays_.insert(point.id());
-        if (!driver_ && !penDown_ && !strays_.contains(point.id()) && onPad(point.position()))
+        const bool starts =
+            !driver_ && !penDown_ && !strays_.contains(point.id()) && onPad(point.position());
+        if (starts)
             driver_ = point.id();
         if (driver_ != point.id())
             continue;
-        // A point that stays where it was enters nothing anew.
-        if (point.state() == QEventPoint::Stationary)
+        if (starts) {
+            // Where the tap tells the updates, they include this one.
+            if (down || !touchTapped_)
+                drive(point.position(), down, false);
+            startDriving(point.id());
+            continue;
+        }
+        // A point that stays where it was enters nothing anew; the updates of
+        // a tapped point come from the tap.
+        if (point.state() == QEventPoint::Stationary || touchTapped_)
             continue;
         drive(point.position(), down, false);
     }
@@ -108,6 +118,37 @@ void TouchInput::touch(QTouchEvent& event) {
         driver_.reset();
         strays_.clear();
     }
+}
+
+void TouchInput::startDriving(int id) {
+    if (!touchTapped_)
+        return;
+    rawDriver_ = id;
+    // What the tap told of the point before Qt did, in its order.
+    const QList<QPointF> earlier = pending_.take(id);
+    for (const QPointF& at : earlier)
+        drive(at, false, false);
+}
+
+void TouchInput::rawTouch(int id, QPointF at, bool ended) {
+    if (ended) {
+        pending_.remove(id);
+        if (rawDriver_ == id)
+            rawDriver_.reset();
+        return;
+    }
+    if (rawDriver_ == id) {
+        drive(at, false, false);
+        return;
+    }
+    // Touches elsewhere on the screen are told too: keep a bounded few.
+    constexpr int MaxPoints = 32, MaxUpdates = 4096;
+    if (!pending_.contains(id) && pending_.size() >= MaxPoints)
+        pending_.clear();
+    QList<QPointF>& updates = pending_[id];
+    if (updates.size() >= MaxUpdates)
+        updates.removeFirst();
+    updates.append(at);
 }
 
 void TouchInput::pen(QTabletEvent& event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QSet>
@@ -54,6 +56,15 @@ class TouchInput final : public QObject {
   public:
     explicit TouchInput(PlayField& field);
 
+    // Where the window's own X connection reports every touch update
+    // (TouchTap), the driving point's updates come from there (rawTouch)
+    // rather than from Qt's touch events, which may leave some out; Qt's
+    // events still say which point drives and where it came down.
+    void setTouchTapped(bool tapped) { touchTapped_ = tapped; }
+    // Touch point `id` at `at` (in the field's pixels), from that connection;
+    // `ended` at its last.
+    void rawTouch(int id, QPointF at, bool ended);
+
     // Whether the last click on the pad came from a finger or a pen (rather
     // than the mouse); false before any. Read at the race's reset, it says
     // what started the race.
@@ -81,12 +92,20 @@ class TouchInput final : public QObject {
     // come down.
     void drive(QPointF at, bool down, bool pen);
     bool onPad(QPointF at) const;
+    // Point `id` drives from now on.
+    void startDriving(int id);
     // The rotate size to suggest for this screen, if any.
     std::optional<int> suggestedPadSize() const;
 
     PlayField& field_;
     std::optional<int> driver_; // the driving touch point's id
     QSet<int> strays_;          // points down while another drove
+    bool touchTapped_ = false;
+    // The point whose updates from the window's own connection drive: the
+    // driver, until that connection has told its end.
+    std::optional<int> rawDriver_;
+    // Updates from that connection of points Qt has not yet said drive.
+    QHash<int, QList<QPointF>> pending_;
     bool penDown_ = false;
     bool lastClickByTouch_ = false;
     bool touchClicked_ = false;

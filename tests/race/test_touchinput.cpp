@@ -2,6 +2,7 @@
 #include "race/form1.h"
 #include "race/playfield.h"
 #include "race/touchinput.h"
+#include "race/touchtap.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -474,6 +475,91 @@ TEST_F(TouchTest, APensMotionComesFromTheTapWhereThereIsOne) {
     EXPECT_EQ(race.Meters(), 4);
     penUp(centre(1));
     field.setMotionTapped(false);
+}
+
+// Where the window's own X connection tells every touch update, the driving
+// point's updates come from there alone: Qt's touch events choose the point
+// and make its click, the connection's updates its entries, including those
+// it told before Qt chose the point and after Qt told its lift, up to its end
+// there.
+TEST_F(TouchTest, WhereTheTapTellsTouchUpdatesTheDriversComeFromIt) {
+    TouchInput& touch = form.touch();
+    touch.setTouchTapped(true);
+    const auto raw = [&](int id, int entry) { touch.rawTouch(id, centre(entry % 4), false); };
+
+    // Told first by the tap, then by Qt: the point comes down on quadrant 0.
+    raw(7, 0);
+    down(7, centre(0));
+    ASSERT_EQ(race.state(), RaceState::Ready);
+    toGo();
+    // Qt's updates of the point count nothing: the tap tells them.
+    for (int entry = 1; entry <= 8; ++entry)
+        moveTo(7, centre(entry % 4));
+    EXPECT_EQ(race.Meters(), 0);
+    for (int entry = 1; entry <= 8; ++entry)
+        raw(7, entry);
+    EXPECT_EQ(race.Meters(), 7);
+
+    // Another point's updates, and a touch elsewhere on the screen, count
+    // nothing; the tap's updates after Qt's lift do, up to the tap's end.
+    down(8, centre(0));
+    for (int entry = 9; entry <= 12; ++entry)
+        raw(8, entry);
+    touch.rawTouch(30, centre(1), false);
+    up(7, centre(0));
+    up(8, centre(0));
+    raw(7, 9);
+    raw(7, 10);
+    EXPECT_EQ(race.Meters(), 9);
+    touch.rawTouch(7, QPointF(), true);
+    raw(7, 11);
+    EXPECT_EQ(race.Meters(), 9);
+
+    // A point the tap told before Qt chose it: its earlier updates count, in
+    // their order, once Qt says it drives.
+    raw(9, 11);
+    raw(9, 12);
+    raw(9, 13);
+    down(9, centre(11 % 4));
+    EXPECT_EQ(race.Meters(), 12);
+    up(9, centre(13 % 4));
+    touch.setTouchTapped(false);
+}
+
+// The tap maps a touch screen's raw coordinates to the screen as the X server
+// does: the device's range over the screen, through its transformation matrix.
+TEST(TouchTapScreen, RawCoordinatesFallWhereTheServerPutsThem) {
+    using Axes = TouchTap::Axes;
+    const Axes full{0, 65535, 0, 65535};
+    const Axes offset{100, 1100, 200, 700};
+    Axes rightHalf = full; // a screen on the right half of a desktop twice as wide
+    rightHalf.matrix = {0.5, 0, 0.5, 0, 1, 0, 0, 0, 1};
+    const struct {
+        const char* name;
+        Axes axes;
+        double x, y;
+        std::optional<QPointF> at;
+    } rows[] = {
+        {"top left", full, 0, 0, QPointF(0, 0)},
+        {"bottom right", full, 65535, 65535, QPointF(1280, 1024)},
+        {"middle", full, 65535 / 2.0, 65535 / 2.0, QPointF(640, 512)},
+        {"a range that starts above 0", offset, 600, 450, QPointF(640, 512)},
+        {"its start", offset, 100, 200, QPointF(0, 0)},
+        {"the right half's left edge", rightHalf, 0, 0, QPointF(640, 0)},
+        {"the right half's middle", rightHalf, 65535 / 2.0, 65535 / 2.0, QPointF(960, 512)},
+        {"an empty range", Axes{5, 5, 0, 10}, 5, 5, std::nullopt},
+        {"a matrix that sends everything to infinity",
+         Axes{0, 1, 0, 1, {1, 0, 0, 0, 1, 0, 0, 0, 0}}, 0.5, 0.5, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<QPointF> at = TouchTap::toScreen(row.axes, row.x, row.y, 1280, 1024);
+        ASSERT_EQ(at.has_value(), row.at.has_value());
+        if (at) {
+            EXPECT_NEAR(at->x(), row.at->x(), 1e-6);
+            EXPECT_NEAR(at->y(), row.at->y(), 1e-6);
+        }
+    }
 }
 
 } // namespace
