@@ -32,7 +32,7 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 nice -n 10 cmake --build "$build" -j "${JOBS:-1}" --target pelgor pelgor-music pelgor_sounds pelgor_music \
     baseline_window bare_motion startup_probe bench_race_clock bench_input bench_player sound_onsets \
-    test_wayland_input quit_probe >/dev/null
+    test_wayland_input test_touch_compositor quit_probe >/dev/null
 for program in app/pelgor app/pelgor-music bench/{baseline_window,bare_motion,startup_probe,bench_race_clock,bench_input,bench_player,quit_probe}; do
     [ -x "$build/$program" ] || { echo "error: $build/$program was not built" >&2; exit 1; }
 done
@@ -338,5 +338,9 @@ PELGOR_WAYLAND_INPUT=$build/tests/wayland/test_wayland_input RUNS=3 \
     bash "$here/input_path_sway.sh" "$build/app" 2>/dev/null | sed 's/^/  /'
 echo "== Quit to the window and the process gone (quit_to_gone.sh, Xvfb)"
 RUNS=5 bash "$here/quit_to_gone.sh" "$build/app" "$build/bench/quit_probe" 2>/dev/null | sed 's/^/  /'
+
+echo "== Input: entries counted by touch on a compositor with a touch screen (touch_path.sh)"
+PELGOR_TOUCH_COMPOSITOR=$build/tests/wayland/touchcompositor/test_touch_compositor RUNS=3 \
+    bash "$here/touch_path.sh" "$build/app" 2>/dev/null | sed 's/^/  /'
 echo
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -30,6 +30,9 @@ PELGOR_PACKAGES=(
 # run the game under a headless sway with its Xwayland, take screenshots with
 # grim and read the clipboard with wl-clipboard; jq reads sway's answers, and
 # their input client builds on libwayland (with wayland-scanner) and xkbcommon.
+# The touch tests run the game under a test compositor of their own, built on
+# wlroots 0.15 (its headless backend gives the seat a touch screen) with the
+# xdg-shell protocol file from wayland-protocols, and Xwayland for X clients.
 PELGOR_TEST_PACKAGES=(
     libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick
     desktop-file-utils appstream libxml2-utils lintian man-db file
@@ -38,6 +41,7 @@ PELGOR_TEST_PACKAGES=(
     pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio pulseaudio-utils
     fluid-soundfont-gm musescore-general-soundfont-small
     sway xwayland grim wl-clipboard jq libwayland-dev libxkbcommon-dev
+    libwlroots-dev wayland-protocols
 )
 # The comma-decimal locale that tests run the game in, as many players do.
 PELGOR_TEST_LOCALE=de_DE.UTF-8

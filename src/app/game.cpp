@@ -6,6 +6,7 @@
 #include "race/form1.h"
 #include "race/padinput.h"
 #include "race/racesession.h"
+#include "race/touchinput.h"
 #include "sound/audiooutput.h"
 #include "sound/cueplayer.h"
 #include "sound/soundswitch.h"
@@ -196,6 +197,13 @@ void Game::connectParts() {
     Form1* form = form_.get();
     RaceEngine* race = &race_->engine();
     Records* records = records_.get();
+    // A race by touch is one whose starting click was a finger's or a pen's:
+    // the input is taken before the race hears the click.
+    connect(padInput_.get(), &PadInput::clicked, this, [this, race] {
+        if (race->clickStarts())
+            setRaceInput(padInput_->touch().lastClickByTouch() ? RaceInput::Touch
+                                                               : RaceInput::Pointer);
+    });
     connect(padInput_.get(), &PadInput::moved, race, &RaceEngine::padMove);
     connect(padInput_.get(), &PadInput::clicked, race, &RaceEngine::padClick);
     connect(&effects_, &MMControl::Done, race, &RaceEngine::effectsDone);
@@ -224,6 +232,14 @@ void Game::connectParts() {
             racePad_ = RacePad::Changed;
     });
     connect(form, &Form1::lastRaceRequested, this, &Game::showLastRace);
+    // A finger on a pad too small for it: a larger one is offered, once.
+    connect(&padInput_->touch(), &TouchInput::largerPadSuggested, this, [this, form](int size) {
+        const QString text = QStringLiteral("The pad is small for a finger.") + CR +
+                             QStringLiteral("Make it larger (Rotate Size x%1)?").arg(size);
+        if (dialogs_.message(text, Dialogs::Buttons::YesNo, Dialogs::Icon::Information,
+                             QStringLiteral("Pelgor")) == Dialogs::Answer::Yes)
+            form->chooseRotateSize(size);
+    });
     connect(records, &Records::firstPlaceTaken, form, [form] { form->showHighScoreItems(true); });
     connect(records, &Records::copied, this, [](const QString& text) {
         QClipboard* clipboard = QGuiApplication::clipboard();

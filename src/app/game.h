@@ -72,6 +72,7 @@ class Game final : public QObject {
 
     Form1& form() { return *form_; }
     RaceSession& race() { return *race_; }
+    PadInput& padInput() { return *padInput_; }
 
     // What the pad's clicks come with from now on: a race is of the input of
     // the click that starts it (the pointer until told otherwise), and the

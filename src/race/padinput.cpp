@@ -2,6 +2,8 @@
 
 #include "race/playfield.h"
 #include "race/pointertap.h"
+#include "race/touchinput.h"
+#include "race/touchtap.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -13,8 +15,18 @@ PadInput::PadInput(PlayField& field, QObject* parent)
     field_.setMouseTracking(true);
     field_.installEventFilter(this);
     field_.window()->installEventFilter(this);
+    // The touch's filter, installed last, sees the field's events first: it
+    // takes the touch and the pen before Qt makes mouse events of them, and
+    // notes a mouse press before this one takes it.
+    touch_ = new TouchInput(field, *this, this);
+    touchTap_ = new TouchTap(&field);
+    touchTap_->setParent(this);
     connect(tap_, &PointerTap::motion, this, &PadInput::pointerAt);
     connect(tap_, &PointerTap::lost, this, [this] { setTapped(false); });
+    connect(touch_, &TouchInput::padClicked, this, &PadInput::clicked);
+    connect(touch_, &TouchInput::padMoved, this, &PadInput::moved);
+    connect(touchTap_, &TouchTap::touched, touch_, &TouchInput::rawTouch);
+    connect(touchTap_, &TouchTap::lost, touch_, [this] { touch_->setTouchTapped(false); });
 }
 
 PadInput::~PadInput() {
@@ -25,6 +37,8 @@ PadInput::~PadInput() {
 void PadInput::attach() {
     tap_->attach();
     setTapped(tap_->isActive());
+    touchTap_->attach();
+    touch_->setTouchTapped(touchTap_->isActive());
 }
 
 void PadInput::setTapped(bool tapped) {

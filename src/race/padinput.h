@@ -7,13 +7,17 @@ namespace pelgor {
 
 class PlayField;
 class PointerTap;
+class TouchInput;
+class TouchTap;
 
 // The pad's input: the pointer over the play field's quadrants and the clicks
 // on them, from every source there is, handed on as the quadrant's index.
 // Sources: the window's own X connection (PointerTap), which sees every
 // motion, and Qt's pointer events over the field, whose motion counts only
-// while the tap does not run. Another source hands its points to `pointerAt`
-// and its presses and releases to `pressAt` and `releaseAt`.
+// while the tap does not run; a finger or a pen on the field (TouchInput, with
+// every touch update from the window's own X connection, TouchTap, where there
+// is one). Another source hands its points to `pointerAt` and its presses and
+// releases to `pressAt` and `releaseAt`.
 //
 // While a modal window blocks the field's window, or a menu is open, no click
 // and no motion from any source counts. Whether a modal window blocks it is
@@ -42,6 +46,10 @@ class PadInput final : public QObject {
 
     bool blocked() const;
 
+    // The finger and the pen on the pad.
+    TouchInput& touch() { return *touch_; }
+    const TouchInput& touch() const { return *touch_; }
+
   signals:
     // The pointer moving over quadrant `index`, and a click on it (a press and
     // a release of the left button on the same quadrant).
@@ -54,6 +62,8 @@ class PadInput final : public QObject {
   private:
     PlayField& field_;
     PointerTap* tap_;
+    TouchInput* touch_;
+    TouchTap* touchTap_;
     bool tapped_ = false;
     bool modalBlocked_ = false;
     int pressed_ = -1;

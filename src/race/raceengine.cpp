@@ -24,8 +24,7 @@ int RaceEngine::characterNumber() const {
 }
 
 void RaceEngine::padClick(int quadrant) {
-    if (raceState_ == RaceState::Ready || raceState_ == RaceState::Set ||
-        raceState_ == RaceState::Running || finishPending_)
+    if (!clickStarts())
         return;
     with_.view.setRunnerVisible(false);
     backToStartLine();

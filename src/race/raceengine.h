@@ -81,6 +81,12 @@ class RaceEngine final : public QObject {
     void Retry();
 
     RaceState state() const { return raceState_; }
+    // Whether a click on the pad now starts a race: not while one runs or
+    // waits for GO, nor before the last finish has been reported.
+    bool clickStarts() const {
+        return raceState_ != RaceState::Ready && raceState_ != RaceState::Set &&
+               raceState_ != RaceState::Running && !finishPending_;
+    }
     int Meters() const { return meters_; }
     int CurQuadrant() const { return curQuadrant_; }
     int NextQuadrant() const { return nextQuadrant_; }

@@ -5,7 +5,9 @@
 
 #include "fakes/loggingfakes.h"
 #include "race/form1.h"
+#include "race/padinput.h"
 #include "race/racesession.h"
+#include "race/touchinput.h"
 #include "records/hostilefiles.h"
 #include "records/keptcopies.h"
 #include "records/run_fixtures.h"
@@ -255,6 +257,29 @@ TEST_F(GameTest, DecliningTheResultBoxLeaves) {
     nextPass();
 
     EXPECT_EQ(log, (Log{"box Goal !", "endProgram, file new"}));
+}
+
+// A pad too small for a finger: the box offers the larger size, and Yes
+// takes it as the Rotate Size menu does; No leaves the pad as it was.
+TEST_F(GameTest, TheLargerPadOfferedForAFingerIsTakenOnYes) {
+    startGame();
+    Form1& form = game->form();
+    const struct {
+        Dialogs::Answer answer;
+        float size; // after the box
+    } rows[] = {{Dialogs::Answer::No, 1}, {Dialogs::Answer::Yes, 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.answer == Dialogs::Answer::Yes ? "Yes" : "No");
+        dialogs.shown.clear();
+        dialogs.answers = {row.answer};
+        emit game->padInput().touch().largerPadSuggested(3);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].buttons, Dialogs::Buttons::YesNo);
+        EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("Rotate Size x3")));
+        EXPECT_EQ(program.options.MSSize, row.size);
+        EXPECT_FLOAT_EQ(form.pad().quadrant(0).width, 750 * row.size);
+        EXPECT_TRUE(form.M_RS[static_cast<int>(row.size) - 1]->isChecked());
+    }
 }
 
 // A finished race goes into the race's record before the result box, so that
