@@ -53,7 +53,8 @@ for PLATFORM in wayland xcb; do
     touch_path 1 0 210 150
     touch_up 1
     touch_up 0
-    poll_until 5 grep -Eq "update screen [0-9]+:60,60:(stationary|moved) [0-9]+:170,110:moved" "$WORK/probe.log" ||
+    # Qt lists an event's points in no set order.
+    poll_until 5 grep -Eq "update screen ([0-9]+:60,60:(stationary|moved) [0-9]+:170,110:moved|[0-9]+:170,110:moved [0-9]+:60,60:(stationary|moved))" "$WORK/probe.log" ||
         fail "$PLATFORM: the second finger did not come as a second point: $(tail -5 "$WORK/probe.log")"
     echo "$PLATFORM: a second finger is a second point of the touch"
 
