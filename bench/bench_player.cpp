@@ -39,6 +39,11 @@ constexpr int CueRuns = 40;
 constexpr int MusicRuns = 5;
 constexpr int IdleRuns = 5;
 constexpr int TuneMs = 500; // the length of tuneMidi()
+// The command sequence a cue is played with, timed on the calling thread: on
+// this many files never opened before, each then played this many times more.
+constexpr int SequenceFiles = 5;
+constexpr int SequenceRepeats = 20;
+constexpr int SequenceCueMs = 1000; // as long as the READY cue: 88 KB, mono
 
 qint64 now() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
@@ -62,9 +67,10 @@ QByteArray tuneMidi() {
 struct Stats {
     std::vector<double> ms;
 
-    void add(qint64 us) { ms.push_back(double(us) / 1000.0); }
+    void add(double us) { ms.push_back(us / 1000.0); }
 
-    void print(const char* what) {
+    // In milliseconds, or with `micro` in microseconds.
+    void print(const char* what, bool micro = false) {
         if (ms.empty()) {
             std::printf("%-44s no samples\n", what);
             return;
@@ -73,8 +79,11 @@ struct Stats {
         double sum = 0;
         for (double v : ms)
             sum += v;
-        std::printf("%-44s median %7.2f ms  mean %7.2f ms  min %7.2f ms  max %7.2f ms  (n=%zu)\n",
-                    what, ms[ms.size() / 2], sum / ms.size(), ms.front(), ms.back(), ms.size());
+        const double k = micro ? 1000.0 : 1.0;
+        const char* unit = micro ? "us" : "ms";
+        std::printf("%-44s median %7.2f %s  mean %7.2f %s  min %7.2f %s  max %7.2f %s  (n=%zu)\n",
+                    what, k * ms[ms.size() / 2], unit, k * sum / ms.size(), unit, k * ms.front(),
+                    unit, k * ms.back(), unit, ms.size());
     }
 };
 
@@ -110,6 +119,17 @@ Run playOnce(pelgor::SdlMMControl& player, int pauseMs = 0) {
     loop.exec();
     QObject::disconnect(connection);
     return run;
+}
+
+// The window thread's time of one cue's command sequence, as the game's cue
+// player gives it (Close, FileName, Open, Play), in microseconds.
+double commandSequence(pelgor::SdlMMControl& player, const QString& file) {
+    const auto start = Clock::now();
+    player.setCommand(QStringLiteral("Close"));
+    player.setFileName(file);
+    player.setCommand(QStringLiteral("Open"));
+    player.setCommand(QStringLiteral("Play"));
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
 } // namespace
@@ -163,9 +183,37 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "a cue never reported\n");
                 return 1;
             }
-            stats.add(run.doneAt - run.playAt - CueMs * 1000);
+            stats.add(double(run.doneAt - run.playAt - CueMs * 1000));
         }
         stats.print(c.what);
+    }
+
+    {
+        // Each file is new to the program at its first sequence: its Open
+        // reads and decodes it; later Opens find it decoded.
+        Stats first, later;
+        pelgor::SdlMMControl player(output);
+        player.setDeviceType(pelgor::sounds::WaveAudio);
+        const QByteArray wave = pelgor::fakes::toneWave(SequenceCueMs, 440, 0.5, Rate);
+        for (int f = 0; f < SequenceFiles; ++f) {
+            const QString path = dir.filePath(QStringLiteral("sequence%1.wav").arg(f));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(wave) != wave.size()) {
+                std::fprintf(stderr, "cannot write the test sounds\n");
+                return 1;
+            }
+            file.close();
+            first.add(commandSequence(player, path));
+            for (int i = 0; i < SequenceRepeats; ++i) {
+                runFor(5);
+                later.add(commandSequence(player, path));
+            }
+        }
+        player.setCommand(QStringLiteral("Close"));
+        std::printf("cue of %lld bytes: window-thread time of Close, FileName, Open, Play\n",
+                    static_cast<long long>(wave.size()));
+        first.print("  first (file not yet decoded)", true);
+        later.print("  later (file decoded)", true);
     }
 
     if (pelgor::musicCanBeRendered()) {
@@ -180,7 +228,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "the music never reported\n");
                 return 1;
             }
-            musicEnd.add(run.doneAt - run.playAt - TuneMs * 1000);
+            musicEnd.add(double(run.doneAt - run.playAt - TuneMs * 1000));
         }
         musicEnd.print("music: Play -> Done(1) - tune length");
     }

@@ -6,7 +6,9 @@
 # (default 7), the processor time of all the program's threads and of the X
 # server from the first motion to 100 ms after the last, and the game's own
 # time over as long a stretch of its running race with no motion at all (its
-# clock's ticks).
+# clock's ticks). Then the game's time over the motions thread by thread (by
+# the threads' names: the window's thread, SDL's mixing thread, the music's
+# decoder, a sound server's client thread...), and the sound server's own.
 # SOUND=off (default), dummy (SDL's dummy output, sound on) or pulseaudio (a
 # PulseAudio server with a null sink, sound on).
 # Figures only; nothing passes or fails on them.
@@ -28,6 +30,22 @@ fi
 
 # Processor time so far of every thread of a process, in nanoseconds.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n }'; }
+# Each thread of a process: its id, its processor time so far in nanoseconds
+# and its name.
+thread_ns() {
+    local task ns _
+    for task in /proc/"$1"/task/*; do
+        read -r ns _ <"$task/schedstat" 2>/dev/null || continue
+        printf '%s %s %s\n' "${task##*/}" "$ns" "$(tr ' ' _ <"$task/comm")"
+    done
+}
+# The processor time each thread name took between two thread_ns listings
+# (files), in ms; a thread begun meanwhile counts from nothing.
+thread_split() { # before after
+    awk 'NR == FNR { t[$1] = $2; next }
+         { s[$3] += ($2 - ($1 in t ? t[$1] : 0)) / 1e6 }
+         END { for (n in s) printf "%s %.2f\n", n, s[n] }' "$1" "$2"
+}
 ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
 
@@ -39,14 +57,24 @@ motions() {
     xdotool "${args[@]}"
 }
 
-# Measures the motions over a process; prints "program_ms xserver_ms wall_ms".
+# The sound server's process, when there is one.
+server_pid() { [ -n "${SOUND_DIR:-}" ] && cat "$SOUND_DIR/pulseaudio.pid" 2>/dev/null || true; }
+
+# Measures the motions over a process; prints "program_ms xserver_ms wall_ms
+# server_ms" and leaves the program's split by thread in $WORK/split.
 measured_motions() { # pid
-    local p0 x0 t0 p1 x1 t1
+    local p0 x0 t0 p1 x1 t1 s0=0 s1=0 server
+    server=$(server_pid)
+    thread_ns "$1" >"$WORK/threads.before"
+    [ -n "$server" ] && s0=$(cpu_ns "$server")
     p0=$(cpu_ns "$1") x0=$(cpu_ns "$XVFB_PID") t0=$(date +%s%N)
     motions
     sleep 0.1
     p1=$(cpu_ns "$1") x1=$(cpu_ns "$XVFB_PID") t1=$(date +%s%N)
-    echo "$(ms "$p0" "$p1") $(ms "$x0" "$x1") $(ms "$t0" "$t1")"
+    [ -n "$server" ] && s1=$(cpu_ns "$server")
+    thread_ns "$1" >"$WORK/threads.after"
+    thread_split "$WORK/threads.before" "$WORK/threads.after" >"$WORK/split"
+    echo "$(ms "$p0" "$p1") $(ms "$x0" "$x1") $(ms "$t0" "$t1") $(ms "$s0" "$s1")"
 }
 
 start_display
@@ -73,7 +101,8 @@ skip_splash
 locate_field
 GAME_X=$CLIENT_X GAME_Y=$CLIENT_Y
 
-bare=() bare_x=() game=() game_x=() quiet=()
+bare=() bare_x=() game=() game_x=() quiet=() server=()
+: >"$WORK/splits"
 for run in $(seq 0 "$RUNS"); do
     CLIENT_X=$BARE_X CLIENT_Y=$BARE_Y
     xdotool mousemove $(centre 0)
@@ -85,8 +114,8 @@ for run in $(seq 0 "$RUNS"); do
     xdotool mousemove $(centre 0) click 1
     wait_caption "Pelgor GO!" 20
     sleep 0.3
-    read -r p x wall <<<"$(measured_motions "$GAME_PID")"
-    [ "$run" -gt 0 ] && game+=("$p") game_x+=("$x")
+    read -r p x wall sv <<<"$(measured_motions "$GAME_PID")"
+    [ "$run" -gt 0 ] && game+=("$p") game_x+=("$x") server+=("$sv") && cat "$WORK/split" >>"$WORK/splits"
     # As long again with the race running and the pointer still.
     p0=$(cpu_ns "$GAME_PID")
     sleep "$(awk -v w="$wall" 'BEGIN { printf "%.3f", w / 1000 }')"
@@ -103,3 +132,14 @@ printf '  %-34s %6.1f   X server %6.1f            runs: %s\n' "bare widget" "$b"
 printf '  %-34s %6.1f   X server %6.1f            runs: %s\n' "game" "$g" "$gx" "${game[*]}"
 printf '  %-34s %6sx  X server %6sx\n' "game / bare widget" "$(ratio "$g" "$b")" "$(ratio "$gx" "$bx")"
 printf '  %-34s %6.1f                              runs: %s\n' "game, as long with no motion" "$q" "${quiet[*]}"
+printf '  the game over the motions by thread (median; a thread missing from a run counts 0):\n'
+for name in $(awk '{ print $1 }' "$WORK/splits" | sort -u); do
+    times=$(awk -v n="$name" '$1 == n { print $2 }' "$WORK/splits")
+    missing=$((RUNS - $(wc -l <<<"$times")))
+    printf '    %-32s %6.2f   runs: %s\n' "$name" \
+        "$({ echo "$times"; for ((i = 0; i < missing; i++)); do echo 0; done; } | median)" "$(echo $times)"
+done
+if [ "$SOUND" = pulseaudio ]; then
+    printf '  %-34s %6.1f                              runs: %s\n' "the PulseAudio server, over the motions" \
+        "$(printf '%s\n' "${server[@]}" | median)" "${server[*]}"
+fi

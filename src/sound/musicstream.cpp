@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <pthread.h>
+
 namespace pelgor {
 
 struct MusicStream::File {
@@ -87,6 +89,8 @@ void MusicStream::stop() {
 }
 
 void MusicStream::decode() {
+    // Named so that a look at the program's threads tells it from the others.
+    pthread_setname_np(pthread_self(), "music decoder");
     constexpr int BigEndian = Q_BYTE_ORDER == Q_BIG_ENDIAN ? 1 : 0;
     std::uint32_t generation = 0;
     bool atEnd = true;

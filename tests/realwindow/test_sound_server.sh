@@ -46,9 +46,11 @@ SLEEP_SECONDS=10
 # once this long has been silent: longer than the rank's longest cue (2.15 s)
 # and than the 2 s between the game's tries of the server.
 RESTART_QUIET=3
-# A race's recording runs this long (by the wall clock, from its first
-# samples) before the click.
-SILENCE_BEFORE_CLICK=0.3
+# The click's place on the recording's own clock: a marker (sound_onsets
+# --write-marker, this long) played by a plain client into the sink just
+# before the click, the click sent once the client has drained it.
+MARKER="$WORK/marker.wav"
+MARKER_SECONDS=0.2
 
 now() {
     date +%s.%N
@@ -139,7 +141,7 @@ race_is_heard() { # name of the race (for messages and the recording)
     local name=$1 recording="$WORK/$1.raw" click go run
     rm -f "$WORK/last-sound"
     start_recording "$recording"
-    sleep "$SILENCE_BEFORE_CLICK"
+    paplay --device=game "$MARKER" || fail "$name: the marker could not be played"
     click=$(recording_seconds)
     xdotool mousemove $(centre 0) click 1
     wait_caption "Pelgor GO!" 15
@@ -163,27 +165,33 @@ race_is_heard() { # name of the race (for messages and the recording)
     wait_caption "Pelgor" 5
     record_until_quiet "$recording" "$name"
 
-    local facts ready first set_cue goal_cue rank_cue music clipped
-    facts=$(analyse --rms "$recording" "$READY_CUE" "$SET_CUE" "$GOAL_CUE" "${RANK_CUES[@]}")
+    local facts marker marker_end ready first after set_cue goal_cue rank_cue music clipped
+    facts=$(analyse --rms "$recording" "$MARKER" "$READY_CUE" "$SET_CUE" "$GOAL_CUE" "${RANK_CUES[@]}")
     clipped=$(awk '$1 == "clipped" { print $2 }' <<<"$facts")
-    # The click has no place on the recording's clock: the recording's length
-    # read just before it is no lower bound for where a sound begun after it
-    # lands (through PulseAudio, a new stream's first samples were found up to
-    # 3 ms before that length). What orders them instead: the recording was
-    # running, and silent, before the click was sent (it waited for the game
-    # to go quiet), so READY must be the first sound in it, after a silence at
-    # its start of at least SILENCE_BEFORE_CLICK, and before GO. (The cue's
-    # first milliseconds are softer than what counts as sound: the first loud
+    # The click is ordered against the game's sound on the recording's own
+    # clock, not on the wall clock (through PulseAudio a new stream's first
+    # samples were found up to 3 ms before the recording's length read just
+    # before them): the sink plays what it is given in turn, and the marker
+    # had been played out before the click was sent. So the marker must be
+    # the first sound in the recording, READY must begin after the marker's
+    # end, and nothing may sound between the two. (The cue's first
+    # milliseconds are softer than what counts as sound: its first loud
     # window may come after its start, never a window before it.)
-    ready=$(heard_at "$facts" 0 Pelgor1.wav)
-    [ -n "$ready" ] && holds "$ready" '<' "$go" ||
-        fail "$name: no READY cue heard before GO (${go} s): $(grep -E '^(heard|onset|peak)' <<<"$facts" | tr '\n' ' ')"
+    marker=$(heard_at "$facts" 0 marker.wav)
+    [ -n "$marker" ] ||
+        fail "$name: the marker played before the click was not heard: $(grep -E '^(heard|onset|peak)' <<<"$facts" | tr '\n' ' ')"
+    marker_end=$(awk "BEGIN { printf \"%.3f\", $marker + $MARKER_SECONDS }")
     first=$(awk '$1 == "rms" && $3 >= -50 { print $2; exit }' <<<"$facts")
-    holds "$first" '>=' "$ready - 0.01" ||
-        fail "$name: sound at ${first} s, before the READY cue (${ready} s): the game played before the click"
-    holds "$ready" '>=' "$SILENCE_BEFORE_CLICK" ||
-        fail "$name: the READY cue (${ready} s) came before the click (${SILENCE_BEFORE_CLICK} s of silence were recorded first)"
-    echo "$name: READY heard $(awk "BEGIN { printf \"%.3f\", $ready - $click }") s after the recording's length at the click"
+    holds "$first" '>=' "$marker - 0.01" ||
+        fail "$name: sound at ${first} s, before the marker (${marker} s): the game played before the click"
+    ready=$(heard_at "$facts" "$marker_end" Pelgor1.wav)
+    [ -n "$ready" ] && holds "$ready" '<' "$go" ||
+        fail "$name: no READY cue heard after the click (the marker's end, ${marker_end} s) and before GO (${go} s): $(grep -E '^(heard|onset|peak)' <<<"$facts" | tr '\n' ' ')"
+    after=$(awk -v from="$marker_end" '$1 == "rms" && $2 >= from + 0.01 && $3 >= -50 { print $2; exit }' <<<"$facts")
+    holds "$after" '>=' "$ready - 0.01" ||
+        fail "$name: sound at ${after} s, after the click (${marker_end} s) but before the READY cue (${ready} s)"
+    echo "$name: READY heard $(awk "BEGIN { printf \"%.3f\", $ready - $marker_end }") s after the marker's end" \
+        "($(awk "BEGIN { printf \"%.3f\", $ready - $click }") s after the recording's length at the click)"
     set_cue=$(heard_at "$facts" "$ready" Pelgor7.wav)
     [ -n "$set_cue" ] && holds "$set_cue" '<' "$go" ||
         fail "$name: no SET cue heard between READY (${ready} s) and GO (${go} s)"
@@ -255,6 +263,7 @@ check() { # name, function, arguments...
 start_sound_server "$SERVER"
 echo "sound server: $SERVER; the game's SDL driver: ${GAME_AUDIODRIVER:-as SDL picks}"
 start_display
+"$SOUND_ONSETS" --write-marker "$MARKER" || fail "could not write the marker"
 write_data_file "#TRUE#" 1 0 "#TRUE#"
 start_recording "$WORK/start-up.raw"
 start_game

@@ -17,6 +17,12 @@
 // else silence; a server's null sink gives exact zeros when nothing plays.
 //
 // usage: sound_onsets [--rms] [--rate HZ] [--channels N] RECORDING [CUE.wav...]
+//        sound_onsets --write-marker FILE.wav
+//
+// The second form writes a marker to play into the recording by a plain
+// client: a rising sweep, 600 to 2400 Hz at half scale for MarkerSeconds, as
+// 44100 Hz 16-bit stereo. Its waveform is like none of the game's, so the
+// first form finds it as a cue.
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +49,8 @@ constexpr double OnsetSilence = 0.2; // s of silence before an onset
 constexpr double MatchCorrelation = 0.6;
 constexpr double PieceSeconds = 0.1;  // a cue is followed in pieces this long
 constexpr double ReachSeconds = 0.02; // the longest gap between two pieces
+
+constexpr double MarkerSeconds = 0.2;
 
 struct Samples {
     std::vector<int16_t> data; // interleaved
@@ -292,9 +300,51 @@ void printHeard(const char* path, const Samples& rec) {
     }
 }
 
+void putLe(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>(value >> (8 * i) & 0xff));
+}
+
+int writeMarker(const char* path) {
+    constexpr int Rate = 44100, Channels = 2;
+    constexpr double Low = 600, High = 2400;
+    const auto frames = static_cast<uint32_t>(MarkerSeconds * Rate);
+    std::string data;
+    double phase = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double f = Low + (High - Low) * i / frames;
+        phase += 2 * std::numbers::pi * f / Rate;
+        const auto sample = static_cast<int16_t>(std::lround(16384 * std::sin(phase)));
+        for (int c = 0; c < Channels; ++c)
+            putLe(data, static_cast<uint16_t>(sample), 2);
+    }
+    std::string file = "RIFF";
+    putLe(file, uint32_t(36 + data.size()), 4);
+    file += "WAVEfmt ";
+    putLe(file, 16, 4);
+    putLe(file, 1, 2); // PCM
+    putLe(file, Channels, 2);
+    putLe(file, Rate, 4);
+    putLe(file, Rate * Channels * 2, 4);
+    putLe(file, Channels * 2, 2);
+    putLe(file, 16, 2);
+    file += "data";
+    putLe(file, uint32_t(data.size()), 4);
+    file += data;
+    std::ofstream out(path, std::ios::binary);
+    out.write(file.data(), std::streamsize(file.size()));
+    if (!out) {
+        std::fprintf(stderr, "sound_onsets: cannot write %s\n", path);
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--write-marker")
+        return writeMarker(argv[2]);
     Samples rec;
     bool printRms = false;
     const char* recording = nullptr;
