@@ -55,7 +55,14 @@ class TouchWindow : public testing::Test, public fakes::MainWindow {
 
     PlayField& field = form.field();
     RaceEngine& race = MainWindow::race.engine();
-    QPointingDevice* screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    // One touch screen for every test, as a machine has: Qt keeps the list of
+    // devices for the program's life.
+    static QPointingDevice* touchScreen() {
+        static QPointingDevice* const device =
+            QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+        return device;
+    }
+    QPointingDevice* screen = touchScreen();
     QPointingDevice pen{"pen",
                         1000,
                         QInputDevice::DeviceType::Stylus,
