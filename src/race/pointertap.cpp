@@ -22,6 +22,29 @@ const char* qtDisplayName() {
     return DisplayString(x11->display());
 }
 
+xcb_connection_t* openInputConnection(int minor) {
+    const char* display = qtDisplayName();
+    if (!display)
+        return nullptr;
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const xcb_query_extension_reply_t* input =
+        xcb_connection_has_error(connection) ? nullptr
+                                             : xcb_get_extension_data(connection, &xcb_input_id);
+    xcb_input_xi_query_version_reply_t* version = nullptr;
+    if (input && input->present)
+        version = xcb_input_xi_query_version_reply(
+            connection, xcb_input_xi_query_version(connection, 2, static_cast<uint16_t>(minor)),
+            nullptr);
+    const bool usable =
+        version && (version->major_version > 2 ||
+                    (version->major_version == 2 && version->minor_version >= minor));
+    std::free(version);
+    if (usable)
+        return connection;
+    xcb_disconnect(connection);
+    return nullptr;
+}
+
 PointerTap::PointerTap(QWidget* target, QObject* parent) : QObject(parent), target_(target) {}
 
 PointerTap::~PointerTap() {
@@ -32,13 +55,13 @@ PointerTap::~PointerTap() {
 void PointerTap::attach() {
     if (connection_)
         return;
-    const char* display = qtDisplayName();
-    if (!display)
+    // Qt takes the pointer through the X Input extension, and a window that
+    // delivers an event that way delivers no core event for it: listen the same
+    // way. Several clients may ask for the motion events of one window.
+    xcb_connection_t* connection = openInputConnection(0);
+    if (!connection)
         return;
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
     const auto give_up = [connection] { xcb_disconnect(connection); };
-    if (xcb_connection_has_error(connection))
-        return give_up();
 
     // The window must be the one Qt made, on this display.
     const auto window = static_cast<xcb_window_t>(target_->window()->winId());
@@ -48,19 +71,6 @@ void PointerTap::attach() {
         return give_up();
     const xcb_window_t root = geometry->root;
     std::free(geometry);
-
-    // Qt takes the pointer through the X Input extension, and a window that
-    // delivers an event that way delivers no core event for it: listen the same
-    // way. Several clients may ask for the motion events of one window.
-    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
-    xcb_input_xi_query_version_reply_t* version = nullptr;
-    if (input && input->present)
-        version = xcb_input_xi_query_version_reply(
-            connection, xcb_input_xi_query_version(connection, 2, 0), nullptr);
-    const bool usable = version && version->major_version >= 2;
-    std::free(version);
-    if (!usable)
-        return give_up();
 
     struct {
         xcb_input_event_mask_t head;
@@ -82,7 +92,7 @@ void PointerTap::attach() {
                         8, static_cast<uint32_t>(std::strlen(WindowName)), WindowName);
     xcb_flush(connection);
 
-    inputOpcode_ = input->major_opcode;
+    inputOpcode_ = xcb_get_extension_data(connection, &xcb_input_id)->major_opcode;
     connection_ = connection;
     notifier_ =
         new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);

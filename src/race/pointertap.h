@@ -14,6 +14,12 @@ namespace pelgor {
 // program's own go to the same display.
 const char* qtDisplayName();
 
+// A connection of the program's own to Qt's X display, whose X Input
+// extension is at least version 2.`minor`; null where Qt is not on X11, the
+// display cannot be reached or the extension is older. The caller
+// disconnects it.
+::xcb_connection_t* openInputConnection(int minor);
+
 // Every pointer motion over a window, straight from the X server.
 //
 // Qt's X11 layer thins out motion events when they come faster than the GUI

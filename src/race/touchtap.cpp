@@ -59,27 +59,13 @@ TouchTap::~TouchTap() {
 void TouchTap::attach() {
     if (connection_)
         return;
-    const char* display = qtDisplayName();
-    if (!display)
+    // Raw touch events came with version 2.2 of the X Input extension.
+    xcb_connection_t* connection = openInputConnection(2);
+    if (!connection)
         return;
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
     const auto give_up = [connection] { xcb_disconnect(connection); };
-    if (xcb_connection_has_error(connection))
-        return give_up();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen)
-        return give_up();
-
-    // Raw touch events came with version 2.2 of the X Input extension.
-    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
-    xcb_input_xi_query_version_reply_t* version = nullptr;
-    if (input && input->present)
-        version = xcb_input_xi_query_version_reply(
-            connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
-    const bool usable = version && (version->major_version > 2 ||
-                                    (version->major_version == 2 && version->minor_version >= 2));
-    std::free(version);
-    if (!usable)
         return give_up();
 
     // Raw events are selected on the root window, by any number of clients.
@@ -100,7 +86,7 @@ void TouchTap::attach() {
 
     screenWidth_ = screen->width_in_pixels;
     screenHeight_ = screen->height_in_pixels;
-    inputOpcode_ = input->major_opcode;
+    inputOpcode_ = xcb_get_extension_data(connection, &xcb_input_id)->major_opcode;
     connection_ = connection;
     notifier_ =
         new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
