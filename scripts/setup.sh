@@ -33,6 +33,8 @@ PELGOR_PACKAGES=(
 # The touch tests run the game under a test compositor of their own, built on
 # wlroots 0.15 (its headless backend gives the seat a touch screen) with the
 # xdg-shell protocol file from wayland-protocols, and Xwayland for X clients.
+# The motion-to-photon benchmark moves the pointer through XTest and watches
+# the window through the Damage and XFixes extensions.
 PELGOR_TEST_PACKAGES=(
     libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick
     desktop-file-utils appstream libxml2-utils lintian man-db file
@@ -41,7 +43,7 @@ PELGOR_TEST_PACKAGES=(
     pipewire pipewire-bin pipewire-pulse wireplumber pulseaudio pulseaudio-utils
     fluid-soundfont-gm musescore-general-soundfont-small
     sway xwayland grim wl-clipboard jq libwayland-dev libxkbcommon-dev
-    libwlroots-dev wayland-protocols
+    libwlroots-dev wayland-protocols libxtst-dev libxdamage-dev libxfixes-dev
 )
 # The comma-decimal locale that tests run the game in, as many players do.
 PELGOR_TEST_LOCALE=de_DE.UTF-8
