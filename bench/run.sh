@@ -32,8 +32,8 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 nice -n 10 cmake --build "$build" -j "${JOBS:-1}" --target pelgor pelgor-music pelgor_sounds pelgor_music \
     baseline_window bare_motion startup_probe bench_race_clock bench_input bench_player sound_onsets \
-    test_wayland_input test_touch_compositor quit_probe >/dev/null
-for program in app/pelgor app/pelgor-music bench/{baseline_window,bare_motion,startup_probe,bench_race_clock,bench_input,bench_player,quit_probe}; do
+    test_wayland_input test_touch_compositor quit_probe motion_to_photon >/dev/null
+for program in app/pelgor app/pelgor-music bench/{baseline_window,bare_motion,startup_probe,bench_race_clock,bench_input,bench_player,quit_probe,motion_to_photon}; do
     [ -x "$build/$program" ] || { echo "error: $build/$program was not built" >&2; exit 1; }
 done
 
@@ -317,6 +317,14 @@ for sound in off dummy pulseaudio; do
     SOUND=$sound bash "$here/race_cost.sh" "$build/app" "$build/bench/bare_motion" 2>/dev/null | sed 's/^/  /'
 done
 echo "  goal: the game's processor time at most 1.2x the bare widget's, sound off and on"
+echo
+
+# --- Motion to photon.
+echo "== Motion to photon: pointer motion to the window's pixels changed (motion_to_photon.sh, Xvfb, XTest, Damage)"
+for gap in 30 2; do
+    GAP=$gap bash "$here/motion_to_photon.sh" "$build/app" "$build/bench/bare_motion" "$build/bench/motion_to_photon" \
+        2>/dev/null | sed 's/^/  /'
+done
 echo
 
 # --- Input.
