@@ -197,6 +197,10 @@ int main(int argc, char** argv) {
             if (touched) {
                 for (std::size_t i = 0; i < watched.size(); ++i) {
                     auto now = pixels(display, window, watched[i]);
+                    if (now.empty()) {
+                        std::fprintf(stderr, "error: the window can no longer be read\n");
+                        std::exit(1);
+                    }
                     if (now != before[i]) {
                         before[i] = std::move(now);
                         return true;

@@ -20,7 +20,8 @@ ROUNDS=${ROUNDS:-5}
 PER=${PER:-40}
 GAP=${GAP:-30}
 source "$here/../tests/realwindow/lib.sh" "$1"
-source "$here/figures.sh"
+case "$ROUNDS$PER$GAP" in *[!0-9]*) fail "ROUNDS, PER and GAP are whole numbers" ;; esac
+[ "$ROUNDS" -ge 1 ] && [ "$PER" -ge 1 ] && [ "$PER" -le 90 ] || fail "ROUNDS is at least 1 and PER from 1 to 90"
 
 # "median p90 max missed count" of a file of the probe's lines.
 summary() {
