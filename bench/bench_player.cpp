@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
         int runs;
     } cueCases[] = {
         {"cue, device open: Play -> Done(1) - length", 0, CueRuns},
-        {"cue, device closed: Play -> Done(1) - length", pelgor::AudioOutput::IdleCloseMs + 500,
+        {"cue, device closed: Play -> Done(1) - length", output.timings().idleCloseMs + 500,
          IdleRuns},
     };
     for (const auto& c : cueCases) {

@@ -20,9 +20,10 @@
 namespace pelgor {
 
 struct AudioOutput::State {
-    explicit State(std::unique_ptr<Devices> d) : devices(std::move(d)) {}
+    State(std::unique_ptr<Devices> d, const Timings& t) : devices(std::move(d)), timings(t) {}
 
     std::unique_ptr<Devices> devices;
+    const Timings timings;
     bool open = false;
     bool failed = false;
     std::unique_ptr<mixer::Mixer> mixer;
@@ -93,8 +94,25 @@ int AudioOutput::bufferFramesFor(const char* driver) {
     return name == "dummy" || name == "disk" ? PacedBufferFrames : BufferFrames;
 }
 
+namespace {
+
+// A timer's interval of 0 or less would spin the event loop.
+AudioOutput::Timings sane(AudioOutput::Timings t) {
+    t.idleCloseMs = std::max(t.idleCloseMs, 1);
+    t.checkMs = std::max(t.checkMs, 1);
+    t.stallMs = std::max(t.stallMs, t.checkMs);
+    t.retryEveryMs = std::max(t.retryEveryMs, 0);
+    t.retryAfterLossMs = std::max(t.retryAfterLossMs, 0);
+    return t;
+}
+
+} // namespace
+
 AudioOutput::AudioOutput(std::unique_ptr<Devices> devices)
-    : s_(std::make_unique<State>(std::move(devices))) {}
+    : AudioOutput(std::move(devices), Timings{}) {}
+
+AudioOutput::AudioOutput(std::unique_ptr<Devices> devices, Timings timings)
+    : s_(std::make_unique<State>(std::move(devices), sane(timings))) {}
 
 AudioOutput::~AudioOutput() {
     close();
@@ -221,12 +239,12 @@ void AudioOutput::State::checkDevice(AudioOutput& output) {
         stalledChecks = 0;
     else
         ++stalledChecks;
-    const bool stalled = stalledChecks * CheckMs >= StallMs;
+    const bool stalled = stalledChecks * timings.checkMs >= timings.stallMs;
     // Fallen back to silence just after a device was lost: its server may be
     // back by now.
     const bool serverMayBeBack = silentFallback && sinceLost.isValid() &&
-                                 sinceLost.elapsed() < RetryAfterLossMs &&
-                                 sinceOpened.elapsed() >= RetryEveryMs;
+                                 sinceLost.elapsed() < timings.retryAfterLossMs &&
+                                 sinceOpened.elapsed() >= timings.retryEveryMs;
     if (devices->playing(device) && !stalled && !serverMayBeBack)
         return;
     if (!serverMayBeBack)
@@ -247,13 +265,13 @@ void AudioOutput::State::startChecking(AudioOutput& output) {
     if (idleClose == nullptr) {
         idleClose = new QTimer(context.get());
         idleClose->setSingleShot(true);
-        idleClose->setInterval(IdleCloseMs);
+        idleClose->setInterval(timings.idleCloseMs);
         QObject::connect(idleClose, &QTimer::timeout, context.get(), [this] {
             if (mixer->idle())
                 closeDevice();
         });
         check = new QTimer(context.get());
-        check->setInterval(CheckMs);
+        check->setInterval(timings.checkMs);
         QObject::connect(check, &QTimer::timeout, context.get(),
                          [this, &output] { checkDevice(output); });
     }
@@ -410,6 +428,10 @@ int AudioOutput::deviceOpenings() const {
 
 QByteArray AudioOutput::driver() const {
     return s_->driver;
+}
+
+const AudioOutput::Timings& AudioOutput::timings() const {
+    return s_->timings;
 }
 
 } // namespace pelgor

@@ -106,21 +106,29 @@ class AudioOutput {
     static constexpr int PacedBufferFrames = 441;
     // The buffer asked of a device of SDL's driver `driver`.
     static int bufferFramesFor(const char* driver);
-    // How long the device stays open after the last sound has ended.
-    static constexpr int IdleCloseMs = 3000;
-    // How often the device is checked while it is open, and how long it may
-    // go without asking for a buffer before it counts as stopped. A new stream
-    // of PulseAudio's may wait two seconds for its sink before it asks for its
-    // second buffer.
-    static constexpr int CheckMs = 500;
-    static constexpr int StallMs = 4000;
-    // For how long after a device was lost, and how often, a device on the
-    // silent fallback gives way to another try of the real drivers.
-    static constexpr int RetryAfterLossMs = 30000;
-    static constexpr int RetryEveryMs = 2000;
+    // How long the output waits on its device. The program's output uses the
+    // defaults; tests make theirs with shorter ones, to see the same care in
+    // less time.
+    struct Timings {
+        // How long the device stays open after the last sound has ended.
+        int idleCloseMs = 3000;
+        // How often the device is checked while it is open, and how long it
+        // may go without asking for a buffer before it counts as stopped. A
+        // new stream of PulseAudio's may wait two seconds for its sink before
+        // it asks for its second buffer.
+        int checkMs = 500;
+        int stallMs = 4000;
+        // How often, and for how long after a device was lost, a device on
+        // the silent fallback gives way to another try of the real drivers.
+        int retryEveryMs = 2000;
+        int retryAfterLossMs = 30000;
+
+        friend constexpr bool operator==(const Timings&, const Timings&) = default;
+    };
 
     // The output opens lazily; it is closed when it goes.
     explicit AudioOutput(std::unique_ptr<Devices> devices = sdlDevices());
+    AudioOutput(std::unique_ptr<Devices> devices, Timings timings);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
@@ -177,6 +185,7 @@ class AudioOutput {
     // the last: for tests and benchmarks.
     int deviceOpenings() const;
     QByteArray driver() const;
+    const Timings& timings() const;
 
   private:
     struct State;

@@ -107,14 +107,40 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-// An output on `devices`, open and playing a long cue, so that it never
-// closes for idleness.
+// The output's waits shortened tenfold, and what the tests wait besides
+// them with them: each test sees the program's care of its device in a tenth
+// of the time.
+constexpr int Scale = 10;
+constexpr AudioOutput::Timings Fast{
+    .idleCloseMs = AudioOutput::Timings{}.idleCloseMs / Scale,
+    .checkMs = AudioOutput::Timings{}.checkMs / Scale,
+    .stallMs = AudioOutput::Timings{}.stallMs / Scale,
+    .retryEveryMs = AudioOutput::Timings{}.retryEveryMs / Scale,
+    .retryAfterLossMs = AudioOutput::Timings{}.retryAfterLossMs / Scale,
+};
+
+// The program's output waits as long as a sound server needs.
+TEST(OutputTimingsTest, ProgramsOutputWaitsAsLongAsASoundServerNeeds) {
+    constexpr AudioOutput::Timings program;
+    EXPECT_EQ(program.idleCloseMs, 3000);
+    EXPECT_EQ(program.checkMs, 500);
+    EXPECT_EQ(program.stallMs, 4000);
+    EXPECT_EQ(program.retryEveryMs, 2000);
+    EXPECT_EQ(program.retryAfterLossMs, 30000);
+    const AudioOutput output(std::make_unique<TestDevices>(std::vector<Device>{Device{}}));
+    EXPECT_EQ(output.timings(), program);
+    const AudioOutput fast(std::make_unique<TestDevices>(std::vector<Device>{Device{}}), Fast);
+    EXPECT_EQ(fast.timings(), Fast);
+}
+
+// An output on `devices` with the shortened waits, open and playing a long
+// cue, so that it never closes for idleness.
 class PlayingOutput {
   public:
     explicit PlayingOutput(std::vector<Device> script) {
         auto made = std::make_unique<TestDevices>(std::move(script));
         devices = made.get();
-        output = std::make_unique<AudioOutput>(std::move(made));
+        output = std::make_unique<AudioOutput>(std::move(made), Fast);
     }
     ~PlayingOutput() { output.reset(); }
 
@@ -133,7 +159,7 @@ class PlayingOutput {
 };
 
 // After a device was lost, the drivers found only the silent one; the real
-// one they try again two seconds later is there, and from then on the output
+// one they try again a retry's wait later is there, and from then on the output
 // stays on it: no more openings.
 TEST(OutputDeviceTest, SilentFallbackGivesWayToARealDriverThatIsBackForGood) {
     PlayingOutput playing({Device{}, Device{.silent = true}, Device{}});
@@ -141,16 +167,16 @@ TEST(OutputDeviceTest, SilentFallbackGivesWayToARealDriverThatIsBackForGood) {
     EXPECT_EQ(playing.output->driver(), "real");
     playing.devices->lose();
     ASSERT_TRUE(runUntil([&] { return playing.devices->openings() == 3; },
-                         AudioOutput::CheckMs + AudioOutput::RetryEveryMs + 2000))
+                         Fast.checkMs + Fast.retryEveryMs + 2000 / Scale))
         << "the real driver was not tried again after the fallback";
     EXPECT_EQ(playing.output->driver(), "real");
-    runFor(2 * AudioOutput::RetryEveryMs + AudioOutput::CheckMs);
+    runFor(2 * Fast.retryEveryMs + Fast.checkMs);
     EXPECT_EQ(playing.devices->openings(), 3u) << "the real device was given up again";
     EXPECT_EQ(playing.output->deviceOpenings(), 3);
 }
 
-// While the fallback is all there is, the real drivers are tried every two
-// seconds, and no longer than half a minute after the loss.
+// While the fallback is all there is, the real drivers are tried every
+// retry's wait.
 TEST(OutputDeviceTest, SilentFallbackTriesTheRealDriversEveryFewSeconds) {
     PlayingOutput playing({Device{}, Device{.silent = true}});
     ASSERT_TRUE(playing.start());
@@ -159,21 +185,22 @@ TEST(OutputDeviceTest, SilentFallbackTriesTheRealDriversEveryFewSeconds) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(runUntil([&] { return playing.devices->openings() == 3; },
-                         AudioOutput::RetryEveryMs + 2 * AudioOutput::CheckMs));
-    EXPECT_GE(clock.elapsed(), AudioOutput::RetryEveryMs - AudioOutput::CheckMs);
+                         Fast.retryEveryMs + 2 * Fast.checkMs));
+    EXPECT_GE(clock.elapsed(), Fast.retryEveryMs - Fast.checkMs);
 }
 
-// A device that asks for no buffer for four seconds has stopped, and is
+// A device that asks for no buffer for the stall limit has stopped, and is
 // opened again; the new one may take a while before its first buffer (a
 // sound server's new stream waits for its sink) and is judged by its own
 // quiet only, not by its predecessor's.
 TEST(OutputDeviceTest, StalledDeviceIsReopenedAndTheNextJudgedAfresh) {
-    PlayingOutput playing({Device{.neverAsks = true}, Device{.quietForMs = 1500}});
+    constexpr int quietMs = 1500 / Scale; // a good part of the stall limit
+    PlayingOutput playing({Device{.neverAsks = true}, Device{.quietForMs = quietMs}});
     ASSERT_TRUE(playing.start());
     ASSERT_TRUE(runUntil([&] { return playing.devices->openings() == 2; },
-                         AudioOutput::StallMs + 2 * AudioOutput::CheckMs + 1000))
+                         Fast.stallMs + 2 * Fast.checkMs + 1000 / Scale))
         << "the stalled device was kept";
-    runFor(1500 + AudioOutput::StallMs / 2);
+    runFor(quietMs + Fast.stallMs / 2);
     EXPECT_EQ(playing.devices->openings(), 2u) << "the new device was judged stalled at once";
 }
 
@@ -181,7 +208,7 @@ TEST(OutputDeviceTest, StalledDeviceIsReopenedAndTheNextJudgedAfresh) {
 TEST(OutputDeviceTest, PlayingDeviceIsKept) {
     PlayingOutput playing({Device{}});
     ASSERT_TRUE(playing.start());
-    runFor(AudioOutput::StallMs + 1000);
+    runFor(Fast.stallMs + 1000 / Scale);
     EXPECT_EQ(playing.devices->openings(), 1u);
 }
 

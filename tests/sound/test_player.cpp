@@ -55,8 +55,11 @@
 namespace pelgor {
 namespace {
 
-// The output every player of the tests plays on, made in main().
+// The output every player of the tests plays on, made in main(). Through the
+// silent driver it waits a tenth of the program's times on its device, so
+// that its closing for idleness is seen in a tenth of the time.
 AudioOutput* theOutput = nullptr;
+constexpr int TimingScale = 10;
 
 AudioOutput& output() {
     return *theOutput;
@@ -740,7 +743,8 @@ TEST_F(OutputUseTest, DeviceClosesWhileNothingPlaysAndOpensAgainAtPlay) {
     play(*player);
     ASSERT_TRUE(runUntil([&] { return log.count() == 1; }));
     EXPECT_EQ(mixingThreads(), 1);
-    ASSERT_TRUE(runUntil([] { return mixingThreads() == 0; }, AudioOutput::IdleCloseMs + 2000))
+    const int idleCloseMs = output().timings().idleCloseMs;
+    ASSERT_TRUE(runUntil([] { return mixingThreads() == 0; }, idleCloseMs + 2000 / TimingScale))
         << "the device stayed open while nothing played";
 
     for (int cue = 2; cue <= 3; ++cue) {
@@ -750,10 +754,11 @@ TEST_F(OutputUseTest, DeviceClosesWhileNothingPlaysAndOpensAgainAtPlay) {
     EXPECT_EQ(log.codes, (QList<int>{1, 1, 1}));
     EXPECT_EQ(mixingThreads(), 1);
 
-    // A play that comes while the device waits to close keeps it open.
-    runFor(AudioOutput::IdleCloseMs - 500);
+    // A play that comes while the device waits to close keeps it open, and
+    // for an idle time from its end.
+    runFor(idleCloseMs - 500 / TimingScale);
     play(*player);
-    runFor(1000);
+    runFor(CueMs + idleCloseMs / 2);
     EXPECT_EQ(mixingThreads(), 1);
     ASSERT_TRUE(runUntil([&] { return log.count() == 4; }));
 }
@@ -788,7 +793,8 @@ TEST_F(OutputUseTest, DeviceClosesOnceAPlayIsEndedByACommand) {
         ASSERT_TRUE(runUntil([] { return mixingThreads() == 1; }));
         runFor(100);
         row.end(*player);
-        EXPECT_TRUE(runUntil([] { return mixingThreads() == 0; }, AudioOutput::IdleCloseMs + 1500))
+        EXPECT_TRUE(runUntil([] { return mixingThreads() == 0; },
+                             output().timings().idleCloseMs + 1500 / TimingScale))
             << "the device stayed open after the play was ended";
     }
 }
@@ -1618,7 +1624,22 @@ int main(int argc, char** argv) {
     // The rendered music goes into a cache of this run's own.
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+#ifdef PELGOR_DISK_OUTPUT
+    // The disk driver's file is written afresh at each opening: the device
+    // stays open as in the program.
     pelgor::AudioOutput output;
+#else
+    constexpr pelgor::AudioOutput::Timings program;
+    pelgor::AudioOutput output(
+        pelgor::AudioOutput::sdlDevices(),
+        {
+            .idleCloseMs = program.idleCloseMs / pelgor::TimingScale,
+            .checkMs = program.checkMs / pelgor::TimingScale,
+            .stallMs = program.stallMs / pelgor::TimingScale,
+            .retryEveryMs = program.retryEveryMs / pelgor::TimingScale,
+            .retryAfterLossMs = program.retryAfterLossMs / pelgor::TimingScale,
+        });
+#endif
     pelgor::theOutput = &output;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
