@@ -1,8 +1,5 @@
 #include "race/touchtap.h"
 
-#include "race/pointertap.h"
-
-#include <QSocketNotifier>
 #include <QWidget>
 
 #include <cmath>
@@ -49,15 +46,10 @@ std::optional<QPointF> TouchTap::toScreen(const Axes& axes, double x, double y, 
     return QPointF(tx * width, ty * height);
 }
 
-TouchTap::TouchTap(QWidget* target) : QObject(target), target_(target) {}
-
-TouchTap::~TouchTap() {
-    if (connection_)
-        xcb_disconnect(connection_);
-}
+TouchTap::TouchTap(QWidget* target) : XInputTap(target), target_(target) {}
 
 void TouchTap::attach() {
-    if (connection_)
+    if (isActive())
         return;
     // Raw touch events came with version 2.2 of the X Input extension.
     xcb_connection_t* connection = openInputConnection(2);
@@ -86,11 +78,7 @@ void TouchTap::attach() {
 
     screenWidth_ = screen->width_in_pixels;
     screenHeight_ = screen->height_in_pixels;
-    inputOpcode_ = xcb_get_extension_data(connection, &xcb_input_id)->major_opcode;
-    connection_ = connection;
-    notifier_ =
-        new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TouchTap::readEvents);
+    listen(connection);
 }
 
 // A touch device's absolute x and y axes (valuators 0 and 1) and its
@@ -101,8 +89,8 @@ const TouchTap::Axes* TouchTap::axesOf(int device) {
         return known->has_value() ? &**known : nullptr;
     std::optional<Axes> found;
     xcb_input_xi_query_device_reply_t* reply = xcb_input_xi_query_device_reply(
-        connection_,
-        xcb_input_xi_query_device(connection_, static_cast<xcb_input_device_id_t>(device)),
+        connection(),
+        xcb_input_xi_query_device(connection(), static_cast<xcb_input_device_id_t>(device)),
         nullptr);
     if (reply) {
         bool x = false, y = false;
@@ -132,12 +120,12 @@ const TouchTap::Axes* TouchTap::axesOf(int device) {
             found = axes;
     }
     if (found) {
-        const xcb_atom_t matrixAtom = atom(connection_, "Coordinate Transformation Matrix");
-        const xcb_atom_t floatAtom = atom(connection_, "FLOAT");
+        const xcb_atom_t matrixAtom = atom(connection(), "Coordinate Transformation Matrix");
+        const xcb_atom_t floatAtom = atom(connection(), "FLOAT");
         if (matrixAtom != XCB_ATOM_NONE && floatAtom != XCB_ATOM_NONE) {
             xcb_input_xi_get_property_reply_t* property = xcb_input_xi_get_property_reply(
-                connection_,
-                xcb_input_xi_get_property(connection_, static_cast<xcb_input_device_id_t>(device),
+                connection(),
+                xcb_input_xi_get_property(connection(), static_cast<xcb_input_device_id_t>(device),
                                           0, matrixAtom, XCB_ATOM_ANY, 0, 9),
                 nullptr);
             if (property && property->type == floatAtom && property->format == 32 &&
@@ -154,66 +142,40 @@ const TouchTap::Axes* TouchTap::axesOf(int device) {
     return found ? &*axes_.constFind(device).value() : nullptr;
 }
 
-void TouchTap::readEvents() {
-    // Handlers may run nested event loops (the result box): take one event at a
-    // time, so that a nested call simply goes on with the next.
-    while (connection_) {
-        xcb_generic_event_t* event = xcb_poll_for_event(connection_);
-        if (!event)
-            break;
-        const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
-        const bool isRawTouch = (event->response_type & 0x7f) == XCB_GE_GENERIC &&
-                                generic->extension == inputOpcode_ &&
-                                (generic->event_type == XCB_INPUT_RAW_TOUCH_BEGIN ||
-                                 generic->event_type == XCB_INPUT_RAW_TOUCH_UPDATE ||
-                                 generic->event_type == XCB_INPUT_RAW_TOUCH_END);
-        std::optional<QPointF> at;
-        int id = 0;
-        bool ended = false;
-        if (isRawTouch) {
-            const auto* raw = reinterpret_cast<const xcb_input_raw_touch_begin_event_t*>(event);
-            id = static_cast<int>(raw->detail % 0x7fffffffu);
-            ended = generic->event_type == XCB_INPUT_RAW_TOUCH_END;
-            // The values given are those of the valuators whose bits are set.
-            const uint32_t* mask = xcb_input_raw_touch_begin_valuator_mask(raw);
-            const int maskWords = xcb_input_raw_touch_begin_valuator_mask_length(raw);
-            const xcb_input_fp3232_t* values = xcb_input_raw_touch_begin_axisvalues(raw);
-            const int valueCount = xcb_input_raw_touch_begin_axisvalues_length(raw);
-            std::optional<double> x, y;
-            int value = 0;
-            for (int bit = 0; bit < 32 * maskWords && value < valueCount; ++bit) {
-                if (!(mask[bit / 32] & (1u << (bit % 32))))
-                    continue;
-                if (bit == 0)
-                    x = fromFixed(values[value]);
-                else if (bit == 1)
-                    y = fromFixed(values[value]);
-                ++value;
-            }
-            const Axes* axes = (x && y) ? axesOf(raw->sourceid) : nullptr;
-            if (axes) {
-                if (const std::optional<QPointF> device =
-                        toScreen(*axes, *x, *y, screenWidth_, screenHeight_)) {
-                    const qreal ratio = target_->window()->devicePixelRatioF();
-                    at = target_->mapFromGlobal(*device / ratio);
-                }
-            }
-        }
-        std::free(event);
-        if (isRawTouch && (at || ended))
-            emit touched(id, at.value_or(QPointF()), ended);
+void TouchTap::handle(const xcb_ge_generic_event_t& event) {
+    if (event.event_type != XCB_INPUT_RAW_TOUCH_BEGIN &&
+        event.event_type != XCB_INPUT_RAW_TOUCH_UPDATE &&
+        event.event_type != XCB_INPUT_RAW_TOUCH_END)
+        return;
+    const auto* raw = reinterpret_cast<const xcb_input_raw_touch_begin_event_t*>(&event);
+    const int id = static_cast<int>(raw->detail % 0x7fffffffu);
+    const bool ended = event.event_type == XCB_INPUT_RAW_TOUCH_END;
+    // The values given are those of the valuators whose bits are set.
+    const uint32_t* mask = xcb_input_raw_touch_begin_valuator_mask(raw);
+    const int maskWords = xcb_input_raw_touch_begin_valuator_mask_length(raw);
+    const xcb_input_fp3232_t* values = xcb_input_raw_touch_begin_axisvalues(raw);
+    const int valueCount = xcb_input_raw_touch_begin_axisvalues_length(raw);
+    std::optional<double> x, y;
+    int value = 0;
+    for (int bit = 0; bit < 32 * maskWords && value < valueCount; ++bit) {
+        if (!(mask[bit / 32] & (1u << (bit % 32))))
+            continue;
+        if (bit == 0)
+            x = fromFixed(values[value]);
+        else if (bit == 1)
+            y = fromFixed(values[value]);
+        ++value;
     }
-    if (connection_ && xcb_connection_has_error(connection_)) // the connection broke
-        stop();
-}
-
-void TouchTap::stop() {
-    notifier_->setEnabled(false);
-    notifier_->deleteLater();
-    notifier_ = nullptr;
-    xcb_disconnect(connection_);
-    connection_ = nullptr;
-    emit lost();
+    std::optional<QPointF> at;
+    if (const Axes* axes = (x && y) ? axesOf(raw->sourceid) : nullptr) {
+        if (const std::optional<QPointF> device =
+                toScreen(*axes, *x, *y, screenWidth_, screenHeight_)) {
+            const qreal ratio = target_->window()->devicePixelRatioF();
+            at = target_->mapFromGlobal(*device / ratio);
+        }
+    }
+    if (at || ended)
+        emit touched(id, at.value_or(QPointF()), ended);
 }
 
 } // namespace pelgor

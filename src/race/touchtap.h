@@ -1,15 +1,14 @@
 #pragma once
 
+#include "race/xinputtap.h"
+
 #include <QHash>
-#include <QObject>
 #include <QPointF>
 
 #include <array>
 #include <optional>
 
-class QSocketNotifier;
 class QWidget;
-struct xcb_connection_t;
 
 namespace pelgor {
 
@@ -29,15 +28,13 @@ namespace pelgor {
 //
 // It does nothing on other platforms or when no connection can be had. Should
 // its connection fail later, it stops and says so (lost).
-class TouchTap final : public QObject {
+class TouchTap final : public XInputTap {
     Q_OBJECT
   public:
     explicit TouchTap(QWidget* target);
-    ~TouchTap() override;
 
     // Starts listening for the target's display; call once its window exists.
     void attach();
-    bool isActive() const { return connection_ != nullptr; }
 
     // A device's mapping of its raw coordinates to the screen's pixels.
     struct Axes {
@@ -54,18 +51,12 @@ class TouchTap final : public QObject {
     // Touch point `id` (the X server's touch id, which Qt's points carry too)
     // is at `at`, in the target's coordinates; `ended` at its last event.
     void touched(int id, QPointF at, bool ended);
-    // The connection has failed; the tap reports nothing more.
-    void lost();
 
   private:
-    void readEvents();
-    void stop();
+    void handle(const ::xcb_ge_generic_event_t& event) override;
     const Axes* axesOf(int device);
 
     QWidget* target_;
-    ::xcb_connection_t* connection_ = nullptr;
-    QSocketNotifier* notifier_ = nullptr;
-    int inputOpcode_ = 0;
     int screenWidth_ = 0, screenHeight_ = 0;
     QHash<int, std::optional<Axes>> axes_; // by device, once asked
 };
