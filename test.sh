@@ -3,11 +3,17 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/setup.sh"
 
+# Says when a stage ended, in seconds from this script's start.
+stage_done() { echo "== $1: done at ${SECONDS} s"; }
+
 pelgor_install "${PELGOR_PACKAGES[@]}" "${PELGOR_TEST_PACKAGES[@]}"
 pelgor_locale "$PELGOR_TEST_LOCALE"
+stage_done "set-up"
 pelgor_build -DBUILD_TESTING=ON
+stage_done "build"
 cd "$PELGOR_ROOT/build"
 ctest --output-on-failure -j 2 "$@"
+stage_done "tests"
 
 # ---------------------------------------------------------------------------
 # The same tests again under AddressSanitizer, LeakSanitizer and
@@ -20,6 +26,8 @@ if [ -z "${SKIP_SANITIZERS:-}" ]; then
     cd "$PELGOR_ROOT"
     cmake --preset asan
     cmake --build --preset asan -j "$(nproc)"
+    stage_done "sanitizer build"
     ctest --preset asan "$@"
     ctest --preset asan-window "$@"
+    stage_done "sanitizer tests"
 fi
