@@ -5,11 +5,14 @@
 #include "fakes/wavefile.h"
 #include "sound/audiooutput.h"
 #include "sound/mixer.h"
+#include "sound/soundcache.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <memory>
@@ -139,13 +142,55 @@ TEST_F(MixerTest, RefusesWhatIsNoWaveFile) {
 }
 
 // A file that has grown past the bound since it was found small enough is
-// read no further than the bound: what comes back holds at most the samples
-// that lie within it.
+// read no further than the bound: what comes back is the cue cut there,
+// holding at most the samples that lie within it.
 TEST_F(MixerTest, CueFileIsNeverReadPastTheBound) {
     constexpr qint64 Header = 44, Bound = Header + 4000;
     const auto sound = decode(fakes::toneWave(2000, 440, 0.5), Bound);
-    if (sound != nullptr) {
-        EXPECT_LE(sound->frames(), (Bound - Header) / 2);
+    ASSERT_NE(sound, nullptr) << "the part within the bound was not kept";
+    EXPECT_GT(sound->frames(), 0);
+    EXPECT_LE(sound->frames(), (Bound - Header) / 2);
+}
+
+// A cue file of `bytes` bytes in all: a WAV header and silence, 16-bit mono at
+// 44100 Hz.
+QByteArray silentWaveOf(qint64 bytes) {
+    const auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const auto le16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const auto data = quint32(bytes - 44);
+    QByteArray wave = "RIFF" + le32(36 + data) + "WAVEfmt " + le32(16) + le16(1) + le16(1) +
+                      le32(44100) + le32(2 * 44100) + le16(2) + le16(16) + "data" + le32(data);
+    wave.append(QByteArray(qsizetype(data), '\0'));
+    return wave;
+}
+
+// A cue file is read up to the largest a cue may be, and not one byte more.
+TEST_F(MixerTest, CueFilesUpToTheSizeLimitAreCues) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const qint64 bytes : {MaxCueBytes, MaxCueBytes + 1}) {
+        const QString path = dir.filePath(QString::number(bytes) + ".wav");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(silentWaveOf(bytes)), bytes);
+        }
+        const DecodedCue cue = decodeCue(path);
+        if (bytes <= MaxCueBytes) {
+            ASSERT_NE(cue.sound, nullptr) << bytes << " bytes";
+            EXPECT_EQ(cue.sound->frames(), (bytes - 44) / 2);
+        } else {
+            EXPECT_EQ(cue.sound, nullptr) << bytes << " bytes";
+        }
+        QFile::remove(path);
     }
 }
 
