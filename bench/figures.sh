@@ -1,6 +1,9 @@
 # Shared by the benchmark scripts: figures from series and from /proc.
 # Sourced, not run.
 
+# A over B to two places; "nan" when B is not above 0.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
+
 # The median of the numbers on the standard input, one a line.
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'; }
 

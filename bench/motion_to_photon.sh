@@ -20,6 +20,7 @@ ROUNDS=${ROUNDS:-5}
 PER=${PER:-40}
 GAP=${GAP:-30}
 source "$here/../tests/realwindow/lib.sh" "$1"
+source "$here/figures.sh"
 case "$ROUNDS$PER$GAP" in *[!0-9]*) fail "ROUNDS, PER and GAP are whole numbers" ;; esac
 [ "$ROUNDS" -ge 1 ] && [ "$PER" -ge 1 ] && [ "$PER" -le 90 ] || fail "ROUNDS is at least 1 and PER from 1 to 90"
 
@@ -33,7 +34,6 @@ summary() {
             printf "%.2f %.2f %.2f %d %d\n", v[int((NR + 1) / 2)], v[p], v[NR], missed, NR + missed
         }'
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
 
 start_display
 
@@ -42,13 +42,7 @@ start_display
 "$BARE" >"$WORK/bare.log" 2>&1 &
 BARE_PID=$!
 GAME_PIDS+=("$BARE_PID")
-BARE_WIN=
-for _ in $(seq 200); do
-    BARE_WIN=$(xdotool search --onlyvisible --name '^Bare motion$' 2>/dev/null | sed -n 1p || true)
-    [ -n "$BARE_WIN" ] && break
-    sleep 0.05
-done
-[ -n "$BARE_WIN" ] || fail "the bare window did not appear"
+BARE_WIN=$(find_window "Bare motion")
 read -r bx by _ _ <<<"$(window_geometry "$BARE_WIN")"
 sleep 0.3
 : >"$WORK/bare"

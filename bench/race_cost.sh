@@ -47,7 +47,6 @@ thread_split() { # before after
          END { for (n in s) printf "%s %.2f\n", n, s[n] }' "$1" "$2"
 }
 ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) / 1e6 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
 
 # The 100 motions over the four quadrant centres in turn, from the client
 # origin in CLIENT_X and CLIENT_Y.
@@ -83,13 +82,7 @@ start_display
 "$BARE" >"$WORK/bare.log" 2>&1 &
 BARE_PID=$!
 GAME_PIDS+=("$BARE_PID")
-BARE_WIN=
-for _ in $(seq 200); do
-    BARE_WIN=$(xdotool search --onlyvisible --name '^Bare motion$' 2>/dev/null | sed -n 1p || true)
-    [ -n "$BARE_WIN" ] && break
-    sleep 0.05
-done
-[ -n "$BARE_WIN" ] || fail "the bare window did not appear"
+BARE_WIN=$(find_window "Bare motion")
 read -r BARE_X BARE_Y _ _ <<<"$(window_geometry "$BARE_WIN")"
 
 case $SOUND in

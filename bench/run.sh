@@ -52,7 +52,6 @@ export XDG_CACHE_HOME="$WORK/cache"
 export PELGOR_MUSIC_RENDERER="$APP/pelgor-music"
 
 source "$here/figures.sh"
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "nan" }'; }
 field_of() { sed -n "s/^mapped \\([0-9.]*\\) $1\$/\\1/p" | head -1; }
 
 # CPU time used so far by a process, in clock ticks (utime + stime).

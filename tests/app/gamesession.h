@@ -20,6 +20,25 @@
 
 namespace pelgor::fixtures {
 
+// Starts `game` and runs the event loop until its main window shows; `started`
+// is called as soon as start() has returned.
+inline void startAndShow(Game& game, const std::function<void()>& started = {}) {
+    QEventLoop loop;
+    bool shown = false;
+    QObject::connect(&game, &Game::shown, &loop, [&] {
+        shown = true;
+        loop.quit();
+    });
+    // Only a safety net for a hung start-up; a slow machine just takes longer.
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    game.start();
+    if (started)
+        started();
+    if (!shown)
+        loop.exec();
+    ASSERT_TRUE(shown) << "the main window never showed";
+}
+
 class GameSession : public testing::Test {
   protected:
     GameSession() { program.AppDir = dir.path() + '/'; }
@@ -35,24 +54,8 @@ class GameSession : public testing::Test {
         game.emplace(program, std::move(setup));
     }
 
-    // Starts the game and runs the event loop until its main window shows;
-    // `started` is called as soon as start() has returned.
-    void startGame(const std::function<void()>& started = {}) {
-        QEventLoop loop;
-        bool shown = false;
-        QObject::connect(&*game, &Game::shown, &loop, [&] {
-            shown = true;
-            loop.quit();
-        });
-        // Only a safety net for a hung start-up; a slow machine just takes longer.
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        game->start();
-        if (started)
-            started();
-        if (!shown)
-            loop.exec();
-        ASSERT_TRUE(shown) << "the main window never showed";
-    }
+    // Starts the game and waits for its main window (startAndShow).
+    void startGame(const std::function<void()>& started = {}) { startAndShow(*game, started); }
 
     // Puts the fuzzer's data file fixture `name` where the game reads it.
     void writeDataFile(const char* name) {

@@ -3,6 +3,8 @@
 
 #include "app/game.h"
 
+#include "gamesession.h"
+
 #include "fakes/loggingfakes.h"
 #include "race/form1.h"
 #include "race/padinput.h"
@@ -82,20 +84,7 @@ class GameTest : public testing::Test {
     // Starts the game and runs the event loop until its main window shows;
     // `started` is called as soon as start() has returned.
     void startGame(const std::function<void()>& started = {}) {
-        QEventLoop loop;
-        bool shown = false;
-        QObject::connect(&*game, &Game::shown, &loop, [&] {
-            shown = true;
-            loop.quit();
-        });
-        // Only a safety net for a hung start-up; a slow machine just takes longer.
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        game->start();
-        if (started)
-            started();
-        if (!shown)
-            loop.exec();
-        ASSERT_TRUE(shown) << "the main window never showed";
+        fixtures::startAndShow(*game, started);
     }
 
     // Runs the event loop until `done` holds.
